@@ -1,0 +1,3 @@
+#include "vpftable.h"
+
+int main() { return 0; }

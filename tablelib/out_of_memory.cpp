@@ -1,0 +1,15 @@
+#include "internal.h"
+#include "platform.h"
+
+namespace vpf {
+
+void report_exhaustion(const char *message, const char *numbers_format, int32_t size) {
+    std::fputs(message, stdout);
+    std::printf(numbers_format, long(size), long(platform::free_memory()));
+    std::fflush(stdout);
+    platform::wait_for_key();
+    if (platform::graphics_mode() >= 0) platform::leave_graphics_mode();
+    platform::exit_program(1);
+}
+
+}  // namespace vpf

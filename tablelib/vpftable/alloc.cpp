@@ -1,0 +1,11 @@
+#include "internal.h"
+#include "platform.h"
+
+namespace vpf::table_module {
+
+void *alloc_or_exit(int32_t size) {
+    if (void *block = platform::allocate(size)) return block;
+    report_exhaustion("out of memory in vpftable", "   %ld (%ld) ", size);
+}
+
+}  // namespace vpf::table_module

@@ -1,0 +1,64 @@
+// Table bytes and index bytes, split from one input: the first two bytes give
+// the table file's share.  Opens the pair both ways, fetches every row and
+// takes every field by position and by name.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "fuzz_scratch.h"
+#include "vpftable.h"
+
+namespace {
+
+constexpr int32_t max_rows_walked = 4096;
+
+void take_fields(const table_desc &table, int32_t row_number) {
+    table_row row = fetch_row(row_number, table);
+    for (int32_t column = 0; column <= table.column_count; ++column) {
+        unsigned char single[32] = {};
+        int32_t count = 0;
+        if (void *values = extract_field(column, row, table, single, &count)) std::free(values);
+        if (column < table.column_count && table.columns[column].type_code == 'D' &&
+            table.columns[column].element_count == 1 && row != nullptr &&
+            row[column].data != nullptr) {
+            char out[64];
+            format_date_text(reinterpret_cast<char *>(single), out);
+        }
+        (void)field_offset(static_cast<int16_t>(column), row, table);
+    }
+    release_row(row, table);
+    if (table.column_count > 0) {
+        int32_t count = 0;
+        unsigned char single[32];
+        const char *last_name = table.columns[table.column_count - 1].column_name;
+        if (void *values = extract_named_field(last_name, row_number, table, single, &count))
+            std::free(values);
+    }
+}
+
+void walk(const std::string &path, int16_t storage_request) {
+    table_desc table = vpf_open_table(path.c_str(), storage_request, "rb", nullptr);
+    const int32_t rows = table.row_count < max_rows_walked ? table.row_count : max_rows_walked;
+    for (int32_t n = 1; n <= rows; ++n) take_fields(table, n);
+    if (table.is_open) (void)index_length(table.row_count, table);
+    close_table(&table);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fuzz::silence_messages();
+    if (size < 2) return 0;
+    size_t table_size = (size_t(data[0]) << 8 | data[1]);
+    data += 2;
+    size -= 2;
+    if (table_size > size) table_size = size;
+
+    const std::string table_path = fuzz::scratch_dir() + "/tab";
+    const std::string index_path = fuzz::scratch_dir() + "/tax";
+    fuzz::write_file(table_path, data, table_size);
+    fuzz::write_file(index_path, data + table_size, size - table_size);
+    walk(table_path, 1);
+    walk(table_path, 0);
+    return 0;
+}

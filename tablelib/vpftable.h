@@ -320,6 +320,9 @@ void clear_field(int32_t field, table_row row, table_desc table);
 int32_t write_next_row(table_row row, table_desc *table);
 int32_t write_key_triplet(key_triplet value, FILE *file);
 
+/* The library's version, "MAJOR.MINOR.PATCH". */
+const char *vpftable_version(void);
+
 #ifdef __cplusplus
 }
 #endif

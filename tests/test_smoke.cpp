@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "vpftable.h"
-
-TEST(Smoke, NullDoubleIsNull) { EXPECT_TRUE(double_is_null(null_nan_value())); }

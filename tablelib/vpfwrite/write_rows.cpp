@@ -1,1 +1,255 @@
+// Appending rows to a table opened for writing, with their index entries.
+//
+// A row is checked whole before its first byte is written: a row that
+// stops halfway would leave every later row where no index entry says it
+// is.  Each row is flushed when it is done, so that a failed write is
+// reported for the row it belongs to (the move to the file's end for the
+// next row would flush it anyway).
+#include <bit>
+#include <cstring>
+
 #include "internal.h"
+
+namespace {
+
+// How one value goes to the file.
+struct planned_value {
+    bool stores_count;   // a variable count precedes the elements
+    int32_t count;       // stored count, or the elements of a fixed column
+    bool null_element;   // one null element stands for an empty value
+    int64_t bytes;       // what the value adds to the row's length
+};
+
+enum class fault { none, no_such_type, bad_count, no_data };
+
+int32_t stored_triplets_size(const unsigned char *triplets, int32_t count) {
+    int32_t bytes = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        bytes += vpf::key_triplet_size(triplets[size_t(i) * sizeof(key_triplet)]);
+    }
+    return bytes;
+}
+
+fault check_value(const column_def &column, const field_value &field) {
+    const char type = column.type_code;
+    if (!vpf::is_type_letter(type)) return fault::no_such_type;
+    if (type == 'X') return fault::none;  // nothing of it is stored but a count
+    const bool variable = column.element_count < 0;
+    if (variable ? field.count < 0
+                 : column.element_count > 0 && field.count != column.element_count) {
+        return fault::bad_count;
+    }
+    const int32_t elements = variable ? field.count : column.element_count;
+    if (elements > 0 && field.data == nullptr && type != 'C') return fault::no_data;
+    return fault::none;
+}
+
+// A variable value of no elements is stored as one null element, since a
+// stored count of 0 is not something every reader takes.  Fixed columns
+// store exactly what the header says, whatever the row holds.
+planned_value plan_value(const column_def &column, const field_value &field) {
+    planned_value plan{};
+    plan.stores_count = column.element_count < 0;
+    if (plan.stores_count) {
+        plan.null_element = field.count <= 0;
+        plan.count = plan.null_element ? 1 : field.count;
+        plan.bytes = 4;
+    } else {
+        plan.count = column.element_count;
+    }
+    if (column.type_code == 'K') {
+        plan.bytes += plan.null_element
+                          ? 1
+                          : stored_triplets_size(static_cast<const unsigned char *>(field.data),
+                                                 plan.count);
+    } else {
+        plan.bytes += int64_t(plan.count) * vpf::stored_size(column.type_code);
+    }
+    return plan;
+}
+
+void report_fault(fault problem, const column_def &column, const field_value &field) {
+    FILE *out = vpf::messages();
+    switch (problem) {
+        case fault::no_such_type:
+            std::fprintf(out, "\nwrite_next_row: no such type < %c >", column.type_code);
+            break;
+        case fault::bad_count:
+            std::fprintf(out, "\nwrite_next_row: bad element count < %ld > in column < %s >",
+                         long(field.count), column.column_name);
+            break;
+        case fault::no_data:
+            std::fprintf(out, "\nwrite_next_row: no data in column < %s >", column.column_name);
+            break;
+        case fault::none:
+            break;
+    }
+}
+
+bool wrote(int32_t result) { return result > 0; }
+
+// Zero coordinates are zero bytes in either byte order.
+bool write_zeros(int64_t bytes, FILE *file) {
+    static constexpr unsigned char zeros[4096] = {};
+    bool ok = true;
+    while (bytes > 0) {
+        const int32_t n = bytes < int64_t(sizeof zeros) ? int32_t(bytes) : int32_t(sizeof zeros);
+        ok = wrote(VpfWrite(zeros, elem_char, n, file)) && ok;
+        bytes -= n;
+    }
+    return ok;
+}
+
+// A text goes out up to its first zero byte and as blanks after it: what
+// follows a terminator is not part of the text, and may never have been set.
+bool write_text(const char *text, int32_t count, FILE *file) {
+    const void *terminator = std::memchr(text, '\0', size_t(count));
+    if (terminator == nullptr) return wrote(VpfWrite(text, elem_char, count, file));
+
+    vpf::scratch_block<char> converted(
+        static_cast<char *>(vpf::write_module::alloc_or_exit(count + 1)));
+    const size_t length = size_t(static_cast<const char *>(terminator) - text);
+    std::memcpy(converted.get(), text, length);
+    std::memset(converted.get() + length, ' ', size_t(count) - length);
+    return wrote(VpfWrite(converted.get(), elem_char, count, file));
+}
+
+bool write_triplets(const unsigned char *triplets, int32_t count, FILE *file) {
+    bool ok = true;
+    for (int32_t i = 0; i < count; ++i) {
+        key_triplet value;
+        std::memcpy(&value, triplets + size_t(i) * sizeof value, sizeof value);
+        ok = write_key_triplet(value, file) > 0 && ok;
+    }
+    return ok;
+}
+
+bool write_null_element(char type_code, FILE *file) {
+    switch (type_code) {
+        case 'T': return wrote(VpfWrite(" ", elem_char, 1, file));
+        case 'I': {
+            const int32_t null_int = -2147483647;
+            return wrote(VpfWrite(&null_int, elem_long, 1, file));
+        }
+        case 'S': {
+            const int16_t null_short = -32767;
+            return wrote(VpfWrite(&null_short, elem_short, 1, file));
+        }
+        case 'F': {
+            const float null_float = std::bit_cast<float>(UINT32_C(0x7FFFFFFF));
+            return wrote(VpfWrite(&null_float, elem_float, 1, file));
+        }
+        case 'R': return wrote(VpfWrite(&null_double, elem_double, 1, file));
+        case 'D': return wrote(VpfWrite("                    ", elem_date, 1, file));
+        case 'K': return write_key_triplet(key_triplet{}, file) > 0;
+        case 'X': return true;
+        default: return write_zeros(vpf::stored_size(type_code), file);
+    }
+}
+
+bool write_elements(char type_code, const field_value &field, int32_t count, FILE *file) {
+    if (count == 0 || type_code == 'X') return true;
+    if (field.data == nullptr) return write_zeros(int64_t(count) * vpf::stored_size('C'), file);
+    switch (type_code) {
+        case 'T': return write_text(static_cast<const char *>(field.data), count, file);
+        case 'K': return write_triplets(static_cast<const unsigned char *>(field.data), count, file);
+        default: return wrote(VpfWrite(field.data, vpf::element_kind(type_code), count, file));
+    }
+}
+
+bool write_value(const column_def &column, const field_value &field, const planned_value &plan,
+                 FILE *file) {
+    bool ok = true;
+    if (plan.stores_count) ok = wrote(VpfWrite(&plan.count, elem_long, 1, file));
+    if (plan.null_element) return write_null_element(column.type_code, file) && ok;
+    return write_elements(column.type_code, field, plan.count, file) && ok;
+}
+
+bool finish(FILE *file) { return std::fflush(file) == 0 && std::ferror(file) == 0; }
+
+bool append_index_entry(index_entry entry, FILE *index) {
+    if (std::fseek(index, 0, SEEK_END) != 0) return false;
+    const int32_t words[2] = {entry.offset, entry.length};
+    return wrote(VpfWrite(words, elem_long, 2, index)) && finish(index);
+}
+
+// Checks every value and adds up the row's stored length; -1 when the
+// row cannot be written (the fault is reported).
+int64_t checked_row_length(table_row row, const table_desc &table) {
+    int64_t length = 0;
+    for (int32_t i = 0; i < table.column_count; ++i) {
+        const fault problem = check_value(table.columns[i], row[i]);
+        if (problem != fault::none) {
+            report_fault(problem, table.columns[i], row[i]);
+            return -1;
+        }
+        length += plan_value(table.columns[i], row[i]).bytes;
+    }
+    return length;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t write_next_row(table_row row, table_desc *table) {
+    if (table == nullptr) return -1;
+    byte_swap_active = vpf::swap_flag_for(table->msb_first);
+    if (row == nullptr && table->column_count > 0) return -1;
+
+    const int64_t length = checked_row_length(row, *table);
+    if (length < 0) return -1;
+
+    FILE *file = table->table_file;
+    if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0) {
+        std::fputs("\nwrite_next_row: cannot reach the end of the table file", vpf::messages());
+        return -1;
+    }
+    const long offset = std::ftell(file);
+    if (offset < 0 || offset + length > INT32_MAX) {
+        std::fputs("\nwrite_next_row: the row does not fit in the table file", vpf::messages());
+        return -1;
+    }
+
+    bool ok = true;
+    for (int32_t i = 0; i < table->column_count; ++i) {
+        const column_def &column = table->columns[i];
+        ok = write_value(column, row[i], plan_value(column, row[i]), file) && ok;
+    }
+    if (!finish(file) || !ok) {
+        std::fputs("\nwrite_next_row: error writing the table file", vpf::messages());
+        return -1;
+    }
+    if (table->index_file != nullptr &&
+        !append_index_entry({int32_t(offset), int32_t(length)}, table->index_file)) {
+        std::fputs("\nwrite_next_row: error writing the index file", vpf::messages());
+        return -1;
+    }
+    ++table->row_count;
+    return 0;
+}
+
+int32_t write_key_triplet(key_triplet value, FILE *file) {
+    if (file == nullptr) return -1;
+    const unsigned codes = value.size_codes;
+    const int32_t ids[3] = {value.row_id, value.tile_id, value.external_id};
+    bool ok = wrote(VpfWrite(&value.size_codes, elem_char, 1, file));
+    int32_t bytes = 1;
+    for (int i = 0; i < 3; ++i) {
+        const unsigned code = (codes >> (6 - 2 * i)) & 3u;
+        const uint32_t id = uint32_t(ids[i]);
+        if (code == 1) {
+            const unsigned char low_byte = static_cast<unsigned char>(id & 0xFFu);
+            ok = wrote(VpfWrite(&low_byte, elem_char, 1, file)) && ok;
+        } else if (code == 2) {
+            const uint16_t low_half = static_cast<uint16_t>(id & 0xFFFFu);
+            ok = wrote(VpfWrite(&low_half, elem_short, 1, file)) && ok;
+        } else if (code == 3) {
+            ok = wrote(VpfWrite(&ids[i], elem_long, 1, file)) && ok;
+        }
+        bytes += vpf::id_width(code);
+    }
+    return ok ? bytes : -1;
+}
+
+}  // extern "C"

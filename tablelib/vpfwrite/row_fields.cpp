@@ -35,7 +35,7 @@ constexpr bool needs_elements(char type_code) {
 char *text_value(const char *text, int32_t n) {
     auto *block = static_cast<char *>(alloc_or_exit(n + 1));
     const size_t length = text != nullptr ? strnlen(text, size_t(n)) : 0;
-    std::memcpy(block, text, length);
+    if (length > 0) std::memcpy(block, text, length);
     std::memset(block + length, ' ', size_t(n) - length);
     block[n] = '\0';
     return block;

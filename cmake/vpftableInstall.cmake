@@ -21,6 +21,8 @@ if(BUILD_SHARED_LIBS AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
     INSTALL_RPATH "${_vpf_origin}/${_vpf_bin_to_lib}")
 endif()
 
+# PUBLIC_HEADER paths are taken from the directory of the install() call.
+set_property(TARGET vpftable PROPERTY PUBLIC_HEADER ${PROJECT_SOURCE_DIR}/tablelib/vpftable.h)
 install(TARGETS vpftable EXPORT vpftableTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

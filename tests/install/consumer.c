@@ -1,0 +1,29 @@
+/* A program outside the project that uses the installed library: it opens
+ * the table named by its argument and prints the library's version, the
+ * row count and the first row's ID. */
+#include <stdio.h>
+
+#include <vpftable.h>
+
+int main(int argc, char **argv) {
+    table_desc table;
+    table_row row;
+    int32_t id = 0;
+    int32_t count = 0;
+
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s TABLE\n", argv[0]);
+        return 2;
+    }
+    printf("version %s\n", vpftable_version());
+    table = vpf_open_table(argv[1], 1, "rb", NULL);
+    printf("rows %ld\n", (long)table.row_count);
+    if (table.row_count > 0) {
+        row = fetch_row(1, table);
+        extract_field(0, row, table, &id, &count);
+        printf("first id %ld\n", (long)id);
+        release_row(row, table);
+    }
+    close_table(&table);
+    return table.is_open ? 1 : 0;
+}

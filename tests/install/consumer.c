@@ -2,7 +2,6 @@
  * the table named by its argument and prints the library's version, the
  * row count and the first row's ID. */
 #include <stdio.h>
-
 #include <vpftable.h>
 
 int main(int argc, char **argv) {

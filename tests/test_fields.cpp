@@ -356,7 +356,8 @@ TEST(field_offset, key_triplets_count_their_stored_ids) {
                          {2, pattern(4)},
                          {1, pattern(4)}});
     const int32_t expected[] = {0, 4, 12, 12 + 1 + 13 + 2, 28, 28 + 24, 52, 56};
-    for (int16_t n = 0; n < 8; ++n) EXPECT_EQ(field_offset(n, row.get(), table.desc()), expected[n]) << n;
+    for (int16_t n = 0; n < 8; ++n)
+        EXPECT_EQ(field_offset(n, row.get(), table.desc()), expected[n]) << n;
 }
 
 TEST(format_date_text, writes_month_day_year_and_time_and_terminates_the_date) {
@@ -376,7 +377,7 @@ TEST(format_date_text, short_dates_give_short_parts) {
     };
     const date_case cases[] = {
         {std::string("19991231\0\0\0\0\0\0      ", 20), "12/31/1999 ::"},
-        {std::string("2024\0" "111200000      ", 20), "/11/2024 20:00:00"},
+        {std::string("2024") + '\0' + "111200000      ", "/11/2024 20:00:00"},
         {std::string(20, '\0'), "// ::"},
     };
     for (const date_case &c : cases) {

@@ -1,3 +1,75 @@
+// tabtext: prints every row's ID and text values.
+//
+//     tabtext [TABLE]
+//
+// Per row: the integers of column 0 when it is an 'I' column, each followed
+// by three blanks, then every 'T' value on a line of its own; after the
+// last row END without a line end.
+#include <cstdlib>
+
+#include "dump_output.h"
 #include "vpftable.h"
 
-int main() { return 0; }
+namespace {
+
+constexpr const char *usage =
+    "usage: tabtext [TABLE]\n"
+    "Prints, row by row, the ID (column 0, when an integer column) followed by\n"
+    "three blanks, then every text value of the VPF table TABLE on a line of\n"
+    "its own, and END at the end.  Without TABLE, the path is read as one line\n"
+    "from standard input.\n"
+    "Exit status: 0 after a complete dump, 1 when the table cannot be opened.\n";
+
+void print_text(dump::output &out, int32_t c, table_row row, const table_desc &table) {
+    int32_t count = 0;
+    out.sync();
+    if (table.columns[c].element_count == 1) {
+        char character = ' ';
+        extract_field(c, row, table, &character, &count);
+        out.character(character);
+        out.character('\n');
+        return;
+    }
+    auto *text = static_cast<char *>(extract_field(c, row, table, nullptr, &count));
+    if (text == nullptr) return;
+    out.text(text);
+    out.character('\n');
+    std::free(text);
+}
+
+void print_row(dump::output &out, table_row row, const table_desc &table) {
+    for (int32_t c = 0; c < table.column_count; ++c) {
+        if (dump::is_id_column(table, c)) {
+            dump::print_ids(out, row, table, "   ");
+        } else if (table.columns[c].type_code == 'T') {
+            print_text(out, c, row, table);
+        }
+    }
+}
+
+}  // namespace
+
+// The data-disc prompt, on the console; no second try.
+extern "C" int16_t show_lines(char **lines, int16_t n) {
+    for (int16_t i = 0; i < n; ++i) std::puts(lines[i]);
+    return 0;
+}
+
+int main(int argc, char **argv) {
+    if (dump::answer_option(argc, argv, "tabtext", usage)) return 0;
+    dump::output out;
+    const std::string path = dump::table_path(argc, argv);
+    table_desc table = vpf_open_table(path.c_str(), storage_file, "rb", nullptr);
+    const bool opened = table.is_open != 0;
+
+    for (int64_t n = 1; n <= table.row_count; ++n) {
+        out.sync();
+        table_row row = fetch_row(int32_t(n), table);
+        if (row != nullptr) print_row(out, row, table);
+        release_row(row, table);
+    }
+    out.sync();
+    close_table(&table);
+    out.text("END");
+    return opened ? 0 : 1;
+}

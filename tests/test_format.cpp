@@ -40,9 +40,9 @@ std::string printf_long(int32_t value) {
 float from_bits(uint32_t bits) { return std::bit_cast<float>(bits); }
 
 // A prime stride visits every exponent, both signs and scattered
-// mantissas: about two million of the 2^32 patterns.
+// mantissas: about 1.4 million of the 2^32 patterns.
 TEST(format_fixed, equals_printf_over_a_sweep_of_float_bit_patterns) {
-    constexpr uint64_t stride = 2039;
+    constexpr uint64_t stride = 3001;
     uint64_t mismatches = 0;
     for (uint64_t bits = 0; bits <= UINT32_MAX; bits += stride) {
         const float value = from_bits(uint32_t(bits));

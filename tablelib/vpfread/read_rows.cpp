@@ -1,1 +1,295 @@
+// Reading stored rows into memory, and handing rows out by number.
+//
+// A stored row is each column's value in column order, back to back: a
+// variable-count column starts with its count (one 32-bit word), then come
+// the elements.  A damaged file must not make the reader allocate or read
+// beyond what the file holds, so every value is measured against the bytes
+// left in the file before anything is allocated for it.
+#include <cstring>
+#include <limits>
+
 #include "internal.h"
+#include "platform.h"
+#include "table_streams.h"
+
+namespace {
+
+using vpf::read_module::alloc_or_exit;
+
+bool stream_failed(FILE *file) {
+#if defined(__GLIBC__)
+    return feof_unlocked(file) != 0 || ferror_unlocked(file) != 0;
+#else
+    return std::feof(file) != 0 || std::ferror(file) != 0;
+#endif
+}
+
+bool at_end(FILE *file) {
+#if defined(__GLIBC__)
+    return feof_unlocked(file) != 0;
+#else
+    return std::feof(file) != 0;
+#endif
+}
+
+// What stopped a value from being read.
+enum class trouble { none, bad_count, past_end, too_large, unreadable, no_such_type };
+
+// The bytes the table file still holds from the reader's position on.
+class byte_budget {
+public:
+    explicit byte_budget(int64_t left) : left_(left) {}
+    bool fits(int64_t bytes) const { return bytes >= 0 && bytes <= left_; }
+    bool take(int64_t bytes) {
+        if (!fits(bytes)) return false;
+        left_ -= bytes;
+        return true;
+    }
+
+private:
+    int64_t left_;
+};
+
+int64_t bytes_left_in(FILE *file) {
+    int64_t here = std::ftell(file);
+    if (here < 0) here = 0;
+    return vpf::streams::length_of(file) - here;
+}
+
+// Block sizes the allocator can be asked for; a larger value is as good
+// as damaged, since no table of 32-bit offsets can hold it.
+bool fits_block(int64_t bytes) { return bytes <= std::numeric_limits<int32_t>::max(); }
+
+key_triplet read_triplet_ids(unsigned char size_codes, FILE *file) {
+    key_triplet key{size_codes, 0, 0, 0};
+    int32_t *const ids[3] = {&key.row_id, &key.tile_id, &key.external_id};
+    for (int i = 0; i < 3; ++i) {
+        const unsigned code = (size_codes >> (6 - 2 * i)) & 3u;
+        int32_t id = 0;
+        if (code == 1) {
+            unsigned char narrow = 0;
+            VpfRead(&narrow, elem_char, 1, file);
+            id = narrow;
+        } else if (code == 2) {
+            uint16_t narrow = 0;  // stored as a 16-bit integer, taken unsigned
+            VpfRead(&narrow, elem_short, 1, file);
+            id = narrow;
+        } else if (code == 3) {
+            VpfRead(&id, elem_long, 1, file);
+        }
+        std::memcpy(ids[i], &id, sizeof id);  // the record is packed
+    }
+    return key;
+}
+
+key_triplet read_triplet(FILE *file) {
+    unsigned char size_codes = 0;
+    VpfRead(&size_codes, elem_char, 1, file);
+    return read_triplet_ids(size_codes, file);
+}
+
+// Reads one row's values from the table file.
+class row_reader {
+public:
+    explicit row_reader(FILE *file) : file_(file), budget_(bytes_left_in(file)) {}
+
+    trouble read(const column_def &column, field_value &value) {
+        int32_t count = column.element_count;
+        if (count < 0) {
+            if (!budget_.take(4)) return trouble::past_end;
+            VpfRead(&count, elem_long, 1, file_);
+            if (stream_failed(file_)) return trouble::unreadable;
+        }
+        value.count = count;
+        if (count < 0) return trouble::bad_count;
+        const trouble outcome = read_elements(column.type_code, count, value);
+        if (outcome == trouble::none && stream_failed(file_)) return trouble::unreadable;
+        return outcome;
+    }
+
+private:
+    trouble read_elements(char type_code, int32_t count, field_value &value) {
+        switch (type_code) {
+            case 'T': return read_text(count, value);
+            case 'C': return read_coordinates(count, value);
+            case 'K': return read_key_triplets(count, value);
+            case 'X': return trouble::none;
+            case 'I': case 'S': case 'F': case 'R': case 'D':
+            case 'Z': case 'B': case 'Y':
+                return read_numbers(type_code, count, value);
+            default:
+                return trouble::no_such_type;
+        }
+    }
+
+    // One character stands alone.  Any other count is a string in a block
+    // of count + 2 bytes, cut at its first NUL; the count stays as stored.
+    trouble read_text(int32_t count, field_value &value) {
+        if (!budget_.take(count)) return trouble::past_end;
+        if (count == 1) {
+            value.data = alloc_or_exit(1);
+            VpfRead(value.data, elem_char, 1, file_);
+            return trouble::none;
+        }
+        if (!fits_block(int64_t(count) + 2)) return trouble::too_large;
+        auto *text = static_cast<char *>(alloc_or_exit(count + 2));
+        value.data = text;
+        VpfRead(text, elem_char, count, file_);
+        text[count] = '\0';
+        const size_t length = std::strlen(text);
+        std::memset(text + length, 0, size_t(count) - length + 2);
+        return trouble::none;
+    }
+
+    trouble read_numbers(char type_code, int32_t count, field_value &value) {
+        if (!budget_.take(int64_t(count) * vpf::stored_size(type_code))) return trouble::past_end;
+        if (count == 0) return trouble::none;
+        const int64_t bytes = int64_t(count) * vpf::memory_size(type_code);
+        if (!fits_block(bytes)) return trouble::too_large;
+        auto *block = static_cast<unsigned char *>(alloc_or_exit(int32_t(bytes)));
+        value.data = block;
+        VpfRead(block, vpf::element_kind(type_code), count, file_);
+        if (type_code == 'D') {
+            // Dates lie 20 bytes apart; the block's tail would otherwise be
+            // left as the allocator found it.
+            std::memset(block + size_t(count) * size_t(vpf::stored_size('D')), 0, size_t(count));
+        }
+        return trouble::none;
+    }
+
+    // Coordinates that find no memory cost their row its coordinates, not
+    // the program: they are read over, and the value keeps its count.
+    trouble read_coordinates(int32_t count, field_value &value) {
+        const int64_t bytes = int64_t(count) * int64_t(sizeof(coord_2f));
+        if (!budget_.take(bytes)) return trouble::past_end;
+        if (count == 0) return trouble::none;
+        if (fits_block(bytes)) value.data = vpf::platform::allocate(int32_t(bytes));
+        if (value.data != nullptr) {
+            VpfRead(value.data, elem_coord_2f, count, file_);
+        } else {
+            drop_coordinates(count);
+        }
+        return trouble::none;
+    }
+
+    void drop_coordinates(int32_t count) {
+        coord_2f scratch[64];
+        constexpr int32_t room = int32_t(sizeof scratch / sizeof scratch[0]);
+        for (int32_t left = count; left > 0; left -= room)
+            VpfRead(scratch, elem_coord_2f, left < room ? left : room, file_);
+    }
+
+    // Each stored triplet takes at least its size byte, which bounds the
+    // count before the block is allocated; each id is then measured too.
+    trouble read_key_triplets(int32_t count, field_value &value) {
+        if (count == 0) return trouble::none;
+        if (!budget_.fits(count)) return trouble::past_end;
+        const int64_t bytes = int64_t(count) * int64_t(sizeof(key_triplet));
+        if (!fits_block(bytes)) return trouble::too_large;
+        auto *keys = static_cast<unsigned char *>(alloc_or_exit(int32_t(bytes)));
+        value.data = keys;
+        for (int32_t i = 0; i < count; ++i) {
+            unsigned char size_codes = 0;
+            if (!budget_.take(1)) return trouble::past_end;
+            VpfRead(&size_codes, elem_char, 1, file_);
+            if (!budget_.take(vpf::key_triplet_size(size_codes) - 1)) return trouble::past_end;
+            const key_triplet key = read_triplet_ids(size_codes, file_);
+            std::memcpy(keys + size_t(i) * sizeof key, &key, sizeof key);
+        }
+        return trouble::none;
+    }
+
+    FILE *file_;
+    byte_budget budget_;
+};
+
+const char *describe(trouble what) {
+    switch (what) {
+        case trouble::bad_count: return "bad element count";
+        case trouble::past_end: return "runs past the end of the file";
+        case trouble::too_large: return "too large to hold";
+        default: return "cannot be read whole";
+    }
+}
+
+void report(const table_desc &table, const column_def &column, const field_value &value,
+            trouble what) {
+    if (what == trouble::no_such_type) {
+        std::fprintf(stderr, "\n%s%s >>> read_next_row: no such type < %c >", table.directory,
+                     table.table_name, column.type_code);
+        return;
+    }
+    std::fprintf(stderr, "\n%s%s >>> read_next_row: column %s, count < %ld >: %s",
+                 table.directory, table.table_name, column.column_name, long(value.count),
+                 describe(what));
+}
+
+table_row new_empty_row(int32_t column_count) {
+    // One entry more than the columns, never filled: a row of no columns
+    // still is a block.
+    const size_t bytes = (size_t(column_count) + 1) * sizeof(field_value);
+    auto *row = static_cast<table_row>(alloc_or_exit(int32_t(bytes)));
+    std::memset(row, 0, bytes);
+    return row;
+}
+
+int32_t clamped_row(int32_t n, int32_t row_count) {
+    const int32_t m = n < row_count ? n : row_count;
+    return m <= 1 ? 1 : m;
+}
+
+bool offset_in_rows(int32_t offset, const table_desc &table) {
+    return offset >= table.header_length && offset <= vpf::streams::length_of(table.table_file);
+}
+
+}  // namespace
+
+extern "C" {
+
+table_row read_next_row(table_desc table) {
+    if (table.table_file == nullptr || at_end(table.table_file)) return nullptr;
+    byte_swap_active = vpf::swap_flag_for(table.msb_first);
+    table_row row = new_empty_row(table.column_count);
+    row_reader reader(table.table_file);
+    for (int32_t i = 0; i < table.column_count; ++i) {
+        const trouble what = reader.read(table.columns[i], row[i]);
+        if (what != trouble::none) {
+            report(table, table.columns[i], row[i], what);
+            release_row(row, table);
+            return nullptr;
+        }
+    }
+    return row;
+}
+
+key_triplet read_key_triplet(table_desc table) {
+    byte_swap_active = vpf::swap_flag_for(table.msb_first);
+    if (table.table_file == nullptr) return key_triplet{0, 0, 0, 0};
+    return read_triplet(table.table_file);
+}
+
+table_row read_row_at(int32_t n, table_desc table) {
+    if (table.table_file == nullptr || table.row_count < 1) return nullptr;
+    const int32_t offset = row_file_offset(n, table);
+    if (!offset_in_rows(offset, table)) {
+        std::fprintf(stderr, "\n%s%s >>> read_row_at: row %ld: offset < %ld > lies outside the file",
+                     table.directory, table.table_name, long(clamped_row(n, table.row_count)),
+                     long(offset));
+        return nullptr;
+    }
+    vpf::streams::seek_to(table.table_file, offset);
+    return read_next_row(table);
+}
+
+table_row fetch_row(int32_t n, table_desc table) {
+    if (table.row_count < 1) return nullptr;
+    const int32_t row_number = clamped_row(n, table.row_count);
+    if (table.row_storage == storage_resident) {
+        if (table.row_cache == nullptr) return nullptr;
+        const table_row cached = table.row_cache[row_number - 1];
+        return cached != nullptr ? row_cpy(cached, table) : nullptr;
+    }
+    return read_row_at(row_number, table);
+}
+
+}  // extern "C"

@@ -1,1 +1,240 @@
+// Opening a table: the path split into directory and name, the table file
+// opened through the data-disc prompt, the header parsed, and the row
+// positions and rows placed in memory or left in their files.
+//
+// A variable-length table's index file is its path with the last character
+// replaced by 'x'; its 8-byte header holds the row count, then the header
+// length.  Fixed-length tables have no index: row positions are computed.
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
 #include "internal.h"
+#include "platform.h"
+#include "release_columns.h"
+#include "stdio_fast.h"
+#include "table_streams.h"
+
+namespace {
+
+using vpf::table_module::alloc_or_exit;
+
+constexpr const char *disc_name = "VPF data disc";
+
+// Neither the index nor the rows are held in memory when they would need
+// this much or more.
+constexpr int64_t resident_limit = 65536;
+
+constexpr size_t table_name_room = sizeof(table_desc{}.table_name) - 1;
+
+char *copy_of(std::string_view text) {
+    auto *copy = static_cast<char *>(alloc_or_exit(int32_t(text.size() + 1)));
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    return copy;
+}
+
+// On this platform '/' separates directories as well as '\'.  Position 0
+// is never taken for a separator.
+ptrdiff_t last_separator(std::string_view path) {
+    for (size_t i = path.size(); i-- > 1;)
+        if (path[i] == '\\' || path[i] == '/') return ptrdiff_t(i);
+    return -1;
+}
+
+void set_table_name(table_desc &table, std::string_view name) {
+    name = name.substr(0, table_name_room);
+    std::memcpy(table.table_name, name.data(), name.size());
+    table.table_name[name.size()] = '\0';
+    if (!name.empty()) trim_trailing_blanks(table.table_name);
+    for (char *c = table.table_name; *c != '\0'; ++c)
+        if (*c >= 'a' && *c <= 'z') *c = char(*c - 'a' + 'A');
+}
+
+void split_path(table_desc &table, std::string_view path) {
+    const ptrdiff_t k = last_separator(path);
+    set_table_name(table, path.substr(size_t(k + 1)));
+    table.directory = copy_of(path.substr(0, size_t(k + 1)));
+}
+
+// Everything a failed open made is given back; the caller gets a descriptor
+// that is not open.
+table_desc abandon(table_desc &table) {
+    vpf::release_columns(table);
+    vpf::streams::close(table.table_file);
+    std::free(table.directory);
+    return table_desc{};
+}
+
+void report_system_error(const char *path, int error) {
+    std::fprintf(stderr, "%s: %s\n", path, std::strerror(error));
+}
+
+void wait_for_return() {
+    std::fputs("hit RETURN to continue...", stderr);
+    std::fflush(stderr);
+    (void)std::getchar();
+}
+
+void write_header(table_desc &table) {
+    std::rewind(table.table_file);
+    VpfWrite(&table.header_length, elem_long, 1, table.table_file);
+    VpfWrite(table.definition_text, elem_char, table.header_length, table.table_file);
+}
+
+void fix_row_count(table_desc &table, int64_t file_length) {
+    table.index_storage = storage_computed;
+    table.index_file = nullptr;
+    if (table.open_mode != mode_read) return;
+    // A file shorter than its header has no rows, not a negative count.
+    const int64_t rows = (file_length - table.header_length) / table.record_length;
+    table.row_count = rows < 0 ? 0 : rows > INT32_MAX ? INT32_MAX : int32_t(rows);
+}
+
+void report_bad_row_count(const table_desc &table) {
+    std::fprintf(vpf::messages(), "\n%s%s >>> vpf_open_table: bad row count < %ld > in the index",
+                 table.directory, table.table_name, long(table.row_count));
+}
+
+// An index of fewer than 65536 bytes that takes less than half of the
+// memory left is read whole, and its file closed.
+void read_index(table_desc &table) {
+    int32_t header_word = 0;
+    VpfRead(&table.row_count, elem_long, 1, table.index_file);
+    VpfRead(&header_word, elem_long, 1, table.index_file);
+    if (table.row_count < 0) {
+        report_bad_row_count(table);
+        table.row_count = 0;
+    }
+    const int64_t size = 8 * int64_t(table.row_count) + 10;
+    if (size >= resident_limit || size >= vpf::platform::free_memory() / 2) return;
+
+    table.index_entries = static_cast<index_entry *>(alloc_or_exit(int32_t(size)));
+    // An index file cut short leaves entries that point nowhere, not
+    // whatever the allocator handed out.
+    std::memset(table.index_entries, 0, size_t(size));
+    VpfRead(table.index_entries, elem_long, 2 * table.row_count, table.index_file);
+    vpf::streams::close(table.index_file);
+    table.index_file = nullptr;
+    table.index_storage = storage_resident;
+}
+
+void start_index(table_desc &table) {
+    const int32_t no_rows = 0;
+    VpfWrite(&no_rows, elem_long, 1, table.index_file);
+    VpfWrite(&table.header_length, elem_long, 1, table.index_file);
+    table.index_entries = nullptr;
+}
+
+// The index path, or none with its system error reported; a table being
+// read then waits for RETURN, as the user has to see why it failed.
+bool open_index(table_desc &table, std::string_view path, const char *mode) {
+    vpf::scratch_block<char> index_path(copy_of(path));
+    index_path.get()[path.size() - 1] = 'x';
+    table.index_file = std::fopen(index_path.get(), mode);
+    if (table.index_file == nullptr) {
+        report_system_error(index_path.get(), errno);
+        if (table.open_mode == mode_read) wait_for_return();
+        return false;
+    }
+    vpf::streams::adopt(table.index_file, vpf::streams::is_read_only(mode));
+    table.index_storage = storage_file;
+    return true;
+}
+
+// All rows are held in memory only on request, and when four bytes per
+// value plus the whole file stay below both the memory left and 65536
+// bytes.  A table without columns has nothing to hold.
+bool rows_fit(const table_desc &table, int64_t file_length) {
+    if (table.column_count <= 0) return false;
+    int64_t available = vpf::platform::free_memory();
+    if (available > resident_limit) available = resident_limit;
+    return 4 * int64_t(table.row_count) * table.column_count + file_length < available;
+}
+
+// Each row is read from where the index puts it, so that one damaged entry
+// costs that row only.
+void load_rows(table_desc &table) {
+    const size_t bytes = (size_t(table.row_count) + 1) * sizeof(table_row);
+    table.row_cache = static_cast<table_row *>(alloc_or_exit(int32_t(bytes)));
+    for (int32_t n = 1; n <= table.row_count; ++n) table.row_cache[n - 1] = read_row_at(n, table);
+    table.row_cache[table.row_count] = nullptr;
+    vpf::streams::close(table.table_file);
+    table.table_file = nullptr;
+    table.row_storage = storage_resident;
+}
+
+void report_open_failure(const char *path) {
+    std::fprintf(vpf::messages(), "\nvpf_open_table: error opening <%s>\n", path);
+}
+
+}  // namespace
+
+extern "C" table_desc vpf_open_table(const char *path, int16_t storage_request, const char *mode,
+                                     char *definition_text) {
+    table_desc table{};
+    table.open_mode = mode != nullptr && mode[0] == 'r' ? mode_read : mode_write;
+    // A table opened for writing owns its definition text from here on.
+    vpf::scratch_block<char> definition(table.open_mode == mode_write ? definition_text : nullptr);
+
+    vpf::scratch_block<char> path_copy(copy_of(path != nullptr ? path : ""));
+    if (path_copy.get()[0] != '\0') trim_trailing_blanks(path_copy.get());
+    const std::string_view trimmed(path_copy.get());
+    split_path(table, trimmed);
+
+    // An empty path names no file; a table to be written needs its header.
+    if (!trimmed.empty() && mode != nullptr &&
+        (table.open_mode == mode_read || definition != nullptr))
+        table.table_file = open_with_prompt(path_copy.get(), mode, disc_name);
+    if (table.table_file == nullptr) {
+        report_open_failure(path_copy.get());
+        return abandon(table);
+    }
+    const int64_t file_length =
+        vpf::streams::adopt(table.table_file, vpf::streams::is_read_only(mode));
+
+    table.definition_text = definition.get();
+    table.record_length = parse_data_def(&table);
+    if (table.open_mode == mode_write) {
+        write_header(table);
+        table.definition_text = nullptr;
+        definition.reset();
+        table.row_count = 0;
+    }
+
+    if (table.record_length > 0) {
+        fix_row_count(table, file_length);
+    } else {
+        if (!open_index(table, trimmed, mode)) return abandon(table);
+        if (table.open_mode == mode_read) read_index(table);
+        else start_index(table);
+    }
+
+    table.row_storage = storage_file;
+    if (table.open_mode == mode_read && storage_request != 1 && rows_fit(table, file_length))
+        load_rows(table);
+    table.is_open = 1;
+    return table;
+}
+
+// The length word is read in the file's own byte order, which its first
+// header byte names.
+extern "C" int32_t is_table_file(const char *path) {
+    FILE *file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    if (file == nullptr) return 0;
+    unsigned char word[4] = {};
+    int32_t length = 0;
+    if (vpf::read_items(word, 1, sizeof word, file) == sizeof word) {
+        const bool msb_first = std::toupper(vpf::read_char(file)) == 'M';
+        const uint32_t value =
+            msb_first ? uint32_t(word[0]) << 24 | uint32_t(word[1]) << 16 | uint32_t(word[2]) << 8 | word[3]
+                      : uint32_t(word[3]) << 24 | uint32_t(word[2]) << 16 | uint32_t(word[1]) << 8 | word[0];
+        length = int32_t(value);
+    }
+    // The header's last byte lies at 4 + length - 1.
+    int found = EOF;
+    if (length > 0 && std::fseek(file, long(length) + 3, SEEK_SET) == 0) found = vpf::read_char(file);
+    std::fclose(file);
+    return found == ';' ? 1 : 0;
+}

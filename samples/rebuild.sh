@@ -10,6 +10,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 vpfbuild=${1:-$here/../build/default/tools/vpfbuild}
 out=${2:-$here}
+mkdir -p "$out"
 for table in edg txt lht; do
   "$vpfbuild" "$here/src/$table.def" "$here/src/$table.rows" "$out/$table"
 done

@@ -1,0 +1,521 @@
+// Opening and closing tables: paths split into directory and name, row
+// counts of fixed-length tables, the index found or missing, the two
+// decisions on holding the index and the rows in memory, opening for
+// writing, closing twice, and the quick table-file test.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "platform.h"
+#include "show_lines_hook.h"
+#include "vpftable.h"
+
+namespace {
+
+using fixture::byte_string;
+
+constexpr std::string_view variable_header =
+    "L;Edges;-;ID=I,1,P,Row id,-,-,-,:NAME=T,*,N,Name,-,-,-,:;";
+
+byte_string variable_row(int32_t id, std::string_view name, bool msb = false) {
+    return fixture::bytes(msb).i32(id).i32(int32_t(name.size())).text(name).data();
+}
+
+// Writes a table and its index under the given paths.
+void write_variable_table(const std::string &table_path, const std::string &index_path,
+                          const std::vector<byte_string> &rows, std::string_view header = variable_header,
+                          bool msb = false) {
+    fixture::bytes table = fixture::table_start(header, msb);
+    std::vector<int32_t> lengths;
+    for (const byte_string &row : rows) {
+        table.raw(row);
+        lengths.push_back(int32_t(row.size()));
+    }
+    fixture::write_file(table_path, table.data());
+    fixture::write_file(index_path, fixture::index_for(lengths, int32_t(4 + header.size()), msb));
+}
+
+std::string index_path_of(const std::string &table_path) {
+    return table_path.substr(0, table_path.size() - 1) + "x";
+}
+
+// A table opened for reading, closed at the end of scope.
+class open_table {
+public:
+    explicit open_table(const std::string &path, int16_t storage_request = 1)
+        : table_(vpf_open_table(path.c_str(), storage_request, "rb", nullptr)) {}
+    ~open_table() { close_table(&table_); }
+    open_table(const open_table &) = delete;
+    open_table &operator=(const open_table &) = delete;
+    table_desc &operator*() { return table_; }
+    table_desc *operator->() { return &table_; }
+
+private:
+    table_desc table_;
+};
+
+// Runs in a directory and goes back to where it was.
+class working_directory {
+public:
+    explicit working_directory(const std::filesystem::path &dir)
+        : saved_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~working_directory() { std::filesystem::current_path(saved_); }
+    working_directory(const working_directory &) = delete;
+    working_directory &operator=(const working_directory &) = delete;
+
+private:
+    std::filesystem::path saved_;
+};
+
+class free_memory_as {
+public:
+    explicit free_memory_as(int64_t bytes) { vpf::platform::testing::set_free_memory(bytes); }
+    ~free_memory_as() { vpf::platform::testing::set_free_memory(-1); }
+    free_memory_as(const free_memory_as &) = delete;
+    free_memory_as &operator=(const free_memory_as &) = delete;
+};
+
+class captured_messages {
+public:
+    captured_messages() : saved_(error_stream) { error_stream = capture_.get(); }
+    ~captured_messages() { error_stream = saved_; }
+    captured_messages(const captured_messages &) = delete;
+    captured_messages &operator=(const captured_messages &) = delete;
+    std::string text() const { return capture_.text(); }
+
+private:
+    fixture::captured_stream capture_;
+    FILE *saved_;
+};
+
+void expect_not_open(const table_desc &table) {
+    EXPECT_EQ(table.is_open, 0);
+    EXPECT_EQ(table.table_file, nullptr);
+    EXPECT_EQ(table.index_file, nullptr);
+    EXPECT_EQ(table.row_count, 0);
+    EXPECT_EQ(table.column_count, 0);
+    EXPECT_EQ(table.columns, nullptr);
+    EXPECT_EQ(table.directory, nullptr);
+}
+
+int32_t first_id(const table_desc &table) {
+    table_row row = fetch_row(1, table);
+    if (row == nullptr) return -1;
+    int32_t id;
+    std::memcpy(&id, row[0].data, sizeof id);
+    release_row(row, table);
+    return id;
+}
+
+// ---- paths -------------------------------------------------------------------
+
+TEST(OpenTable, PathsSplitAtTheirLastSlashOrBackslash) {
+    fixture::temp_dir dir;
+    const std::string base = dir.path().string();
+    std::filesystem::create_directory(dir.path() / "sub");
+    const struct {
+        std::string file;       // created under the temporary directory
+        std::string given;      // the path handed to the open, after the directory
+        std::string directory;  // after the temporary directory
+        std::string name;
+    } cases[] = {
+        {"edg", "/edg  ", "/", "EDG"},
+        {"Mixed.Tbl", "/Mixed.Tbl", "/", "MIXED.TBL"},
+        {"averyveryverylongname.tbl", "/averyveryverylongname.tbl", "/", "AVERYVERYVER"},
+        {"sub/edg", "/sub/edg", "/sub/", "EDG"},
+        {"sub\\edg.tbl", "/sub\\edg.tbl", "/sub\\", "EDG.TBL"},
+        {"abc         def.t", "/abc         def.t", "/", "ABC"},  // cut to 12, then trimmed
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        const std::string path = base + "/" + c.file;
+        write_variable_table(path, index_path_of(path), {variable_row(7, "seven")});
+        open_table table(base + c.given);
+        ASSERT_EQ(table->is_open, 1);
+        EXPECT_EQ(std::string(table->directory), base + c.directory);
+        EXPECT_EQ(std::string(table->table_name), c.name);
+        EXPECT_EQ(first_id(*table), 7);
+    }
+}
+
+TEST(OpenTable, BackslashPathsAreSplitLikeTheirDosNames) {
+    // Here a backslash is part of a file name: the DOS path names a file of
+    // the working directory, and its index is found beside it.
+    fixture::temp_dir dir;
+    working_directory inside(dir.path());
+    write_variable_table("C:\\DATA\\EDGES.TBL", "C:\\DATA\\EDGES.TBx", {variable_row(3, "c")});
+    write_variable_table("\\ABC", "\\ABx", {variable_row(4, "d")});
+    write_variable_table("edges", "edgex", {variable_row(5, "e")});
+    const struct {
+        const char *given;
+        const char *directory;
+        const char *name;
+        int32_t id;
+    } cases[] = {
+        {"C:\\DATA\\EDGES.TBL ", "C:\\DATA\\", "EDGES.TBL", 3},
+        {"\\ABC", "", "\\ABC", 4},  // position 0 is never a separator
+        {"edges", "", "EDGES", 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        open_table table(c.given);
+        ASSERT_EQ(table->is_open, 1);
+        EXPECT_STREQ(table->directory, c.directory);
+        EXPECT_STREQ(table->table_name, c.name);
+        EXPECT_EQ(first_id(*table), c.id);
+    }
+}
+
+TEST(OpenTable, PathsLongerThanTheirOldLimitOpen) {
+    fixture::temp_dir dir;
+    std::filesystem::path deep = dir.path();
+    for (int level = 0; level < 5; ++level) deep /= std::string(60, char('a' + level));
+    std::filesystem::create_directories(deep);
+    const std::string path = (deep / "edg").string();
+    ASSERT_GT(path.size(), 300u);
+    write_variable_table(path, index_path_of(path), {variable_row(8, "h")});
+    open_table table(path);
+    ASSERT_EQ(table->is_open, 1);
+    EXPECT_EQ(std::string(table->directory), deep.string() + "/");
+    EXPECT_EQ(first_id(*table), 8);
+}
+
+// ---- table files that cannot be opened ---------------------------------------
+
+TEST(OpenTable, MissingTableFileAsksForTheDiscOnceThenFails) {
+    fixture::temp_dir dir;
+    const std::string path = dir.file("missing.tbl");
+    test_hooks::reset_show_lines();
+    captured_messages messages;
+    table_desc table = vpf_open_table((path + " ").c_str(), 1, "rb", nullptr);
+    expect_not_open(table);
+    EXPECT_EQ(messages.text(), "\nvpf_open_table: error opening <" + path + ">\n");
+    ASSERT_EQ(test_hooks::shown_lines().size(), 1u);
+    const std::vector<std::string> lines = {"Please insert", "VPF data disc", "in data drive",
+                                            path.substr(0, 54)};
+    EXPECT_EQ(test_hooks::shown_lines()[0], lines);
+    close_table(&table);  // a descriptor that is not open: nothing to do
+    expect_not_open(table);
+}
+
+TEST(OpenTable, EmptyPathFailsLikeAFileThatCannotBeOpened) {
+    test_hooks::reset_show_lines();
+    for (const char *path : {"", "   "}) {
+        captured_messages messages;
+        table_desc table = vpf_open_table(path, 1, "rb", nullptr);
+        expect_not_open(table);
+        EXPECT_EQ(messages.text(), std::string("\nvpf_open_table: error opening <") +
+                                       (path[0] ? " " : "") + ">\n");
+    }
+    // The blank path is a name to look for, so the disc is asked for once.
+    EXPECT_EQ(test_hooks::shown_lines().size(), 1u);
+}
+
+// A child process with stdin fed from a file holding "Zq": reports through
+// its exit status how many characters the open took from it.
+[[noreturn]] void open_with_fed_stdin(const std::string &path, const char *mode, char *definition) {
+    const std::string input = path + ".stdin";
+    fixture::write_file(input, std::string_view("Zq"));
+    if (std::freopen(input.c_str(), "r", stdin) == nullptr) std::_Exit(90);
+    table_desc table = vpf_open_table(path.c_str(), 1, mode, definition);
+    if (table.is_open != 0 || table.directory != nullptr || table.columns != nullptr) std::_Exit(91);
+    const int next = std::getchar();
+    std::exit(next == 'Z' ? 10 : next == 'q' ? 11 : 12);
+}
+
+TEST(OpenTableDeathTest, MissingIndexIsReportedAndWaitsForOneCharacter) {
+    fixture::temp_dir dir;
+    const std::string path = dir.file("edg");
+    fixture::write_file(path, fixture::table_start(variable_header).data());
+    EXPECT_EXIT(open_with_fed_stdin(path, "rb", nullptr), ::testing::ExitedWithCode(11),
+                "/edx: No such file or directory\nhit RETURN to continue\\.\\.\\.$");
+}
+
+TEST(OpenTableDeathTest, IndexThatCannotBeCreatedFailsTheWriteWithoutWaiting) {
+    fixture::temp_dir dir;
+    const std::string path = dir.file("edg");
+    std::filesystem::create_directory(dir.file("edx"));
+    EXPECT_EXIT(open_with_fed_stdin(path, "wb", strdup(std::string(variable_header).c_str())),
+                ::testing::ExitedWithCode(10), "/edx: Is a directory\n$");
+}
+
+// ---- fixed-length tables -------------------------------------------------------
+
+// A header text of exactly 60 characters for rows of three integers.
+std::string header_of_sixty() {
+    std::string header = "L;";
+    const std::string columns =
+        ";-;ID=I,1,P,Id,-,-,-,:A=I,1,N,a,-,-,-,:B=I,1,N,b,-,-,-,:;";
+    header += std::string(60 - header.size() - columns.size(), 'd') + columns;
+    return header;
+}
+
+TEST(OpenTable, FixedLengthRowCountsComeFromTheFileLength) {
+    const std::string header = header_of_sixty();
+    ASSERT_EQ(header.size(), 60u);
+    const struct {
+        size_t file_length;
+        int32_t rows;
+    } cases[] = {{160, 8}, {165, 8}, {171, 8}, {172, 9}, {64, 0}, {70, 0}};
+    for (const auto &c : cases) {
+        fixture::temp_dir dir;
+        byte_string bytes = fixture::table_start(header).data();
+        bytes.resize(c.file_length, 0);
+        fixture::write_file(dir.file("fix"), bytes);
+        open_table table(dir.file("fix"));
+        ASSERT_EQ(table->is_open, 1);
+        EXPECT_EQ(table->header_length, 64);
+        EXPECT_EQ(table->record_length, 12);
+        EXPECT_EQ(table->index_storage, storage_computed);
+        EXPECT_EQ(table->index_file, nullptr);
+        EXPECT_EQ(table->row_count, c.rows) << "file length " << c.file_length;
+    }
+}
+
+// ---- where the index and the rows are held -------------------------------------
+
+std::string table_of_rows(const fixture::temp_dir &dir, int32_t rows) {
+    std::vector<byte_string> stored;
+    for (int32_t i = 1; i <= rows; ++i) stored.push_back(variable_row(i, "r"));
+    const std::string path = dir.file("tab");
+    write_variable_table(path, dir.file("tax"), stored);
+    return path;
+}
+
+TEST(OpenTable, IndexIsHeldInMemoryOnlyBelow65536BytesAndHalfTheFreeMemory) {
+    fixture::temp_dir dir;
+    const int64_t size_8190 = 8 * 8190 + 10;  // 65530 bytes
+    const std::string rows_8190 = table_of_rows(dir, 8190);
+    fixture::temp_dir other;
+    const std::string rows_8191 = table_of_rows(other, 8191);
+    const struct {
+        const std::string &path;
+        int64_t free_memory;
+        bool resident;
+    } cases[] = {
+        {rows_8190, 2 * size_8190 + 2, true},
+        {rows_8190, 2 * size_8190 + 1, false},
+        {rows_8190, 0, false},
+        {rows_8191, INT32_MAX, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.free_memory) + " bytes free for " + c.path);
+        free_memory_as figure(c.free_memory);
+        open_table table(c.path);
+        ASSERT_EQ(table->is_open, 1);
+        EXPECT_EQ(table->index_storage, c.resident ? storage_resident : storage_file);
+        EXPECT_EQ(table->index_file == nullptr, c.resident);
+        EXPECT_EQ(table->index_entries != nullptr, c.resident);
+        EXPECT_EQ(first_id(*table), 1);
+    }
+}
+
+TEST(OpenTable, RowsAreHeldInMemoryOnRequestWhenTheyFitTheSmallerLimit) {
+    fixture::temp_dir dir;
+    const std::string path = table_of_rows(dir, 50);
+    const int64_t file_length = int64_t(std::filesystem::file_size(path));
+    const int64_t need = 4 * 50 * 2 + file_length;
+    fixture::temp_dir big_dir;
+    const std::string big = table_of_rows(big_dir, 7000);  // its file alone passes 65536
+    const struct {
+        const std::string &path;
+        int16_t request;
+        int64_t free_memory;
+        bool resident;
+    } cases[] = {
+        {path, 0, need + 1, true},  {path, 2, need + 1, true}, {path, 0, need, false},
+        {path, 1, INT32_MAX, false}, {big, 0, INT32_MAX, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("request " + std::to_string(c.request) + ", " +
+                     std::to_string(c.free_memory) + " bytes free");
+        free_memory_as figure(c.free_memory);
+        open_table table(c.path, c.request);
+        ASSERT_EQ(table->is_open, 1);
+        EXPECT_EQ(table->row_storage, c.resident ? storage_resident : storage_file);
+        EXPECT_EQ(table->table_file == nullptr, c.resident);
+        EXPECT_EQ(first_id(*table), 1);
+    }
+}
+
+TEST(OpenTable, BadRowCountInTheIndexLeavesAnEmptyTable) {
+    fixture::temp_dir dir;
+    const std::string path = dir.file("tab");
+    write_variable_table(path, dir.file("tax"), {variable_row(1, "a")});
+    byte_string index = fixture::read_file(dir.file("tax"));
+    index[3] = 0x80;  // row count below 0
+    fixture::write_file(dir.file("tax"), index);
+    captured_messages messages;
+    open_table table(path, 0);
+    ASSERT_EQ(table->is_open, 1);
+    EXPECT_EQ(table->row_count, 0);
+    EXPECT_NE(messages.text().find("bad row count"), std::string::npos) << messages.text();
+    EXPECT_EQ(fetch_row(1, *table), nullptr);
+}
+
+TEST(OpenTable, RejectedHeaderOpensAsAVariableTableWithoutColumns) {
+    fixture::temp_dir dir;
+    const std::string path = dir.file("tab");
+    write_variable_table(path, dir.file("tax"), {byte_string{}, byte_string{}},
+                         "L;desc;-;id=I,1,P,Id,-,-,-,:;");
+    captured_messages messages;
+    open_table table(path, 0);
+    ASSERT_EQ(table->is_open, 1);
+    EXPECT_EQ(table->column_count, 0);
+    EXPECT_LE(table->record_length, 0);
+    EXPECT_EQ(table->row_count, 2);
+    EXPECT_EQ(table->row_storage, storage_file);
+    table_row row = fetch_row(2, *table);
+    EXPECT_NE(row, nullptr);
+    release_row(row, *table);
+}
+
+// ---- writing ---------------------------------------------------------------------
+
+char *owned_text(std::string_view text) {
+    char *copy = static_cast<char *>(std::malloc(text.size() + 1));
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    return copy;
+}
+
+int32_t word_at(const byte_string &bytes, size_t at, bool msb) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        const unsigned char byte = bytes.at(at + i);
+        value |= uint32_t(byte) << (msb ? 8 * (3 - i) : 8 * i);
+    }
+    return int32_t(value);
+}
+
+class OpenForWriting : public ::testing::TestWithParam<bool> {};
+
+TEST_P(OpenForWriting, HeaderAndIndexHeaderAreWrittenInTheTablesOrderAndRowsReadBack) {
+    const bool msb = GetParam();
+    const std::string definition = std::string(msb ? "M" : "L") + std::string(variable_header.substr(1));
+    fixture::temp_dir dir;
+    const std::string path = dir.file("new");
+    // A table of the other byte order, to be used while this one is open.
+    fixture::temp_dir other;
+    const std::string other_definition = std::string(msb ? "L" : "M") + std::string(variable_header.substr(1));
+    write_variable_table(other.file("tab"), other.file("tax"), {variable_row(1, "a", !msb)},
+                         other_definition, !msb);
+
+    table_desc table = vpf_open_table(path.c_str(), 1, "wb", owned_text(definition));
+    ASSERT_EQ(table.is_open, 1);
+    EXPECT_EQ(table.open_mode, mode_write);
+    EXPECT_EQ(table.definition_text, nullptr);
+    EXPECT_EQ(table.row_count, 0);
+    EXPECT_EQ(table.header_length, int32_t(definition.size()));
+    EXPECT_EQ(table.index_storage, storage_file);
+    std::fflush(table.table_file);
+    std::fflush(table.index_file);
+    const byte_string expected_header = fixture::table_start(definition, msb).data();
+    EXPECT_EQ(fixture::read_file(path), expected_header);
+    EXPECT_EQ(fixture::read_file(dir.file("nex")),
+              fixture::bytes(msb).i32(0).i32(int32_t(definition.size())).data());
+
+    for (int32_t id : {11, 22}) {
+        table_row row = new_row(table);
+        ASSERT_EQ(store_field(0, row, table, &id, 1), 0);
+        ASSERT_EQ(store_field(1, row, table, "abc", 3), 0);
+        ASSERT_EQ(write_next_row(row, &table), 0);
+        release_row(row, table);
+    }
+    {
+        open_table in_between(other.file("tab"));
+        EXPECT_EQ(first_id(*in_between), 1);
+        EXPECT_EQ(byte_swap_active, int16_t(!msb));
+    }
+    close_table(&table);
+    EXPECT_EQ(table.is_open, 0);
+    EXPECT_EQ(table.column_count, 0);
+    close_table(&table);  // the second close has nothing left to do
+
+    const byte_string index = fixture::read_file(dir.file("nex"));
+    ASSERT_EQ(index.size(), 24u);
+    EXPECT_EQ(word_at(index, 0, msb), 2);
+    EXPECT_EQ(word_at(index, 4, msb), int32_t(definition.size()));
+
+    open_table again(path);
+    ASSERT_EQ(again->is_open, 1);
+    EXPECT_EQ(again->msb_first, msb ? 1 : 0);
+    ASSERT_EQ(again->row_count, 2);
+    table_row second = fetch_row(2, *again);
+    ASSERT_NE(second, nullptr);
+    int32_t id;
+    std::memcpy(&id, second[0].data, sizeof id);
+    EXPECT_EQ(id, 22);
+    EXPECT_STREQ(static_cast<const char *>(second[1].data), "abc");
+    release_row(second, *again);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, OpenForWriting, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "Msb" : "Lsb"; });
+
+TEST(OpenTable, FixedLengthTableOpenedForWritingHasNoIndexFile) {
+    fixture::temp_dir dir;
+    const std::string path = dir.file("fit");
+    table_desc table =
+        vpf_open_table(path.c_str(), 0, "wb", owned_text("L;f;-;ID=I,1,P,Id,-,-,-,:;"));
+    ASSERT_EQ(table.is_open, 1);
+    EXPECT_EQ(table.record_length, 4);
+    EXPECT_EQ(table.index_storage, storage_computed);
+    EXPECT_EQ(table.row_storage, storage_file);
+    close_table(&table);
+    EXPECT_FALSE(std::filesystem::exists(index_path_of(path)));
+}
+
+TEST(OpenTable, WritingWithoutADefinitionFails) {
+    fixture::temp_dir dir;
+    captured_messages messages;
+    table_desc table = vpf_open_table(dir.file("new").c_str(), 1, "wb", nullptr);
+    expect_not_open(table);
+    EXPECT_EQ(messages.text(), "\nvpf_open_table: error opening <" + dir.file("new") + ">\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("new")));
+}
+
+// ---- is_table_file -----------------------------------------------------------------
+
+TEST(IsTableFile, LooksForTheSemicolonWhereTheLengthWordInItsOwnOrderPoints) {
+    const std::string text = "L;d;-;ID=I,1,P,Id,-,-,-,:;";
+    const std::string msb_text = "M" + text.substr(1);
+    const struct {
+        const char *what;
+        byte_string bytes;
+        int32_t result;
+    } cases[] = {
+        {"least significant first", fixture::table_start(text).i32(5).data(), 1},
+        {"most significant first", fixture::table_start(msb_text, true).i32(5).data(), 1},
+        {"lower-case letter", fixture::table_start("m" + text.substr(1), true).data(), 1},
+        {"no semicolon there", fixture::table_start(text.substr(0, text.size() - 1) + ":").data(), 0},
+        {"length past the end", fixture::bytes().i32(400).text(text).data(), 0},
+        {"length 0", fixture::bytes().i32(0).text(text).data(), 0},
+        {"negative length", fixture::bytes().i32(-3).text(text).data(), 0},
+        {"two bytes", byte_string{1, 2}, 0},
+        {"empty", byte_string{}, 0},
+    };
+    fixture::temp_dir dir;
+    for (const auto &c : cases) {
+        fixture::write_file(dir.file("t"), c.bytes);
+        for (int16_t flag : {int16_t(0), int16_t(1)}) {
+            byte_swap_active = flag;
+            EXPECT_EQ(is_table_file(dir.file("t").c_str()), c.result)
+                << c.what << ", byte_swap_active " << flag;
+            EXPECT_EQ(byte_swap_active, flag);
+        }
+    }
+    byte_swap_active = 0;
+    EXPECT_EQ(is_table_file(dir.file("missing").c_str()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// The bundled samples and the build tool that makes them: rebuilding from
+// samples/src gives the committed files byte for byte, and vpfbuild reads
+// its row text as documented.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "fixture.h"
+#include "internal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path samples = fs::path(VPF_SOURCE_DIR) / "samples";
+
+struct run_result {
+    int status;
+    std::string errors;
+};
+
+run_result run(const std::string &command, const fixture::temp_dir &dir) {
+    const std::string errors = dir.file("stderr.txt");
+    const int raw = std::system((command + " >/dev/null 2>" + errors).c_str());
+    const auto bytes = fixture::read_file(errors);
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(bytes.begin(), bytes.end())};
+}
+
+run_result vpfbuild(const fixture::temp_dir &dir, std::string_view definition,
+                    std::string_view rows) {
+    fixture::write_file(dir.file("table.def"), definition);
+    fixture::write_file(dir.file("table.rows"), rows);
+    return run(std::string(VPFBUILD_PATH) + " " + dir.file("table.def") + " " +
+                   dir.file("table.rows") + " " + dir.file("tab"),
+               dir);
+}
+
+TEST(Samples, RebuildingFromTheSourcesGivesTheSameBytes) {
+    fixture::temp_dir dir;
+    const run_result result = run("sh " + (samples / "rebuild.sh").string() + " " +
+                                      VPFBUILD_PATH + " " + dir.path().string(),
+                                  dir);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    for (const char *name : {"edg", "edx", "txt", "txx", "lht"}) {
+        SCOPED_TRACE(name);
+        const auto committed = fixture::read_file(samples / name);
+        ASSERT_FALSE(committed.empty());
+        EXPECT_EQ(fixture::read_file(dir.path() / name), committed);
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "lhx"));
+}
+
+TEST(Samples, EachSampleIsTheKindOfTableItStandsFor) {
+    struct expected_kind {
+        const char *name;
+        bool msb_first;
+        bool fixed_length;
+        char needs_type;
+    };
+    for (const expected_kind &kind : {expected_kind{"edg", true, false, 'K'},
+                                      expected_kind{"txt", false, false, 'T'},
+                                      expected_kind{"lht", false, true, 'D'}}) {
+        SCOPED_TRACE(kind.name);
+        table_desc table = vpf_open_table((samples / kind.name).c_str(), 1, "rb", nullptr);
+        ASSERT_EQ(table.is_open, 1);
+        EXPECT_EQ(table.msb_first, kind.msb_first ? 1 : 0);
+        EXPECT_EQ(table.record_length > 0, kind.fixed_length);
+        EXPECT_GT(table.row_count, 0);
+        bool has_type = false;
+        for (int32_t i = 0; i < table.column_count; ++i) {
+            has_type = has_type || table.columns[i].type_code == kind.needs_type;
+        }
+        EXPECT_TRUE(has_type);
+        close_table(&table);
+    }
+}
+
+// One row of every type as text, read back through the library.
+TEST(VpfBuild, RowTextOfEveryTypeBecomesTheValuesItSpells) {
+    fixture::temp_dir dir;
+    const run_result result = vpfbuild(
+        dir,
+        "# a definition over two lines\n"
+        "M;Every type;-;ID=I,1,P,Id,-,-,-,:NAME=T,*,N,-,-,-,-,:CODE=T,4,N,-,-,-,-,:\\\n"
+        "S=S,*,N,-,-,-,-,:F=F,1,N,-,-,-,-,:R=R,*,N,-,-,-,-,:D=D,*,N,-,-,-,-,:"
+        "C=C,*,N,-,-,-,-,:Z=Z,1,N,-,-,-,-,:B=B,*,N,-,-,-,-,:Y=Y,1,N,-,-,-,-,:"
+        "K=K,*,N,-,-,-,-,:X=X,*,N,-,-,-,-,:;\n",
+        "# comment\n"
+        "\n"
+        "7|Weir \\| Lock|AB|-32767 12|null|0.25 -8|19991231235959;20000101000000+0100|"
+        "1 2;-3 0.25|1 2 3|-1.5 1e10|4 5 6|0xE4:16909060,65535,171;64:5,0,0|\r\n");
+    ASSERT_EQ(result.status, 0) << result.errors;
+
+    table_desc table = vpf_open_table(dir.file("tab").c_str(), 1, "rb", nullptr);
+    ASSERT_EQ(table.is_open, 1);
+    ASSERT_EQ(table.row_count, 1);
+    EXPECT_EQ(table.msb_first, 1);
+    table_row row = fetch_row(1, table);
+    ASSERT_NE(row, nullptr);
+    auto bytes = [&](int i, size_t n) { return std::string(static_cast<char *>(row[i].data), n); };
+    auto raw = [](const auto &v) { return std::string(reinterpret_cast<const char *>(&v), sizeof v); };
+
+    EXPECT_EQ(*static_cast<int32_t *>(row[0].data), 7);
+    EXPECT_EQ(std::string(static_cast<char *>(row[1].data)), "Weir | Lock");
+    EXPECT_EQ(std::string(static_cast<char *>(row[2].data)), "AB  ");
+    const int16_t shorts[2] = {-32767, 12};
+    EXPECT_EQ(bytes(3, 4), raw(shorts));
+    EXPECT_EQ(bytes(4, 4), raw(std::bit_cast<float>(UINT32_C(0x7FFFFFFF))));
+    const double doubles[2] = {0.25, -8};
+    EXPECT_EQ(bytes(5, 16), raw(doubles));
+    EXPECT_EQ(row[6].count, 2);
+    EXPECT_EQ(bytes(6, 40), "19991231235959      20000101000000+0100 ");
+    const coord_2f points[2] = {{1, 2}, {-3, 0.25f}};
+    EXPECT_EQ(bytes(7, 16), raw(points));
+    EXPECT_EQ(bytes(8, 12), raw(coord_3f{1, 2, 3}));
+    EXPECT_EQ(bytes(9, 16), raw(coord_2d{-1.5, 1e10}));
+    EXPECT_EQ(bytes(10, 24), raw(coord_3d{4, 5, 6}));
+    const key_triplet keys[2] = {{0xE4, 16909060, 65535, 171}, {0x40, 5, 0, 0}};
+    ASSERT_EQ(row[11].count, 2);
+    EXPECT_EQ(bytes(11, 26), raw(keys));
+    release_row(row, table);
+    close_table(&table);
+}
+
+TEST(VpfBuild, ABadRowIsReportedWithItsLineAndLeavesNothingBehind) {
+    const std::string definition =
+        "L;Bad rows;-;ID=I,1,P,Id,-,-,-,:NAME=T,4,N,-,-,-,-,:PTS=C,*,N,-,-,-,-,:"
+        "KEY=K,1,N,-,-,-,-,:;\n";
+    struct bad_row {
+        const char *row;
+        const char *message;
+    };
+    const bad_row cases[] = {
+        {"2|Main|1 2", "table.rows:2: 4 fields wanted, 3 given"},
+        {"2|Main|1 2|64:1,0,0|", "table.rows:2: 4 fields wanted, 5 given"},
+        {"2|Mainz|1 2|64:1,0,0", "table.rows:2: column NAME: the text is longer than 4"},
+        {"two|Main|1 2|64:1,0,0", "table.rows:2: column ID: not a number of the column's type: \"two\""},
+        {"2 3|Main|1 2|64:1,0,0", "table.rows:2: column ID: 1 values wanted, 2 given"},
+        {"2|Main|1 2 3|64:1,0,0", "table.rows:2: column PTS: a coordinate needs 2 numbers: \"1 2 3\""},
+        {"2|Main|1 2|64:1,0", "table.rows:2: column KEY: a key triplet is codes:row,tile,ext: \"64:1,0\""},
+        {"2|Main|1 2|0x100:1,0,0", "table.rows:2: column KEY: size codes are one byte: \"0x100\""},
+    };
+    for (const bad_row &c : cases) {
+        SCOPED_TRACE(c.row);
+        fixture::temp_dir dir;
+        const run_result result =
+            vpfbuild(dir, definition, std::string("1|Weir|1 2|64:1,0,0\n") + c.row + "\n");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+        EXPECT_FALSE(fs::exists(dir.path() / "tab"));
+        EXPECT_FALSE(fs::exists(dir.path() / "tax"));
+    }
+}
+
+TEST(VpfBuild, AWrongCommandLineOrDefinitionFails) {
+    fixture::temp_dir dir;
+    EXPECT_EQ(run(std::string(VPFBUILD_PATH) + " only two", dir).status, 2);
+    const run_result no_definition = vpfbuild(dir, "# nothing but a comment\n", "1\n");
+    EXPECT_EQ(no_definition.status, 1);
+    EXPECT_NE(no_definition.errors.find("No definition string"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.path() / "tab"));
+}
+
+}  // namespace

@@ -9,6 +9,7 @@ int main(int argc, char **argv) {
     table_row row;
     int32_t id = 0;
     int32_t count = 0;
+    int opened;
 
     if (argc != 2) {
         fprintf(stderr, "usage: %s TABLE\n", argv[0]);
@@ -16,6 +17,7 @@ int main(int argc, char **argv) {
     }
     printf("version %s\n", vpftable_version());
     table = vpf_open_table(argv[1], 1, "rb", NULL);
+    opened = table.is_open;
     printf("rows %ld\n", (long)table.row_count);
     if (table.row_count > 0) {
         row = fetch_row(1, table);
@@ -24,5 +26,5 @@ int main(int argc, char **argv) {
         release_row(row, table);
     }
     close_table(&table);
-    return table.is_open ? 1 : 0;
+    return opened ? 0 : 1;
 }

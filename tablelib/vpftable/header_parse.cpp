@@ -249,11 +249,14 @@ bool parse_column(header_state &state, int32_t i, column_def &column) {
         report_unknown_type(column.type_code);
         return false;
     }
-    set_null_value(column, state.record_length >= 0, state.text_null_limit);
+    // The sum is checked before the null value is made, so that a count
+    // too large for any table never reaches the allocator.
+    const bool fixed = state.record_length >= 0;
     if (!add_to_record_length(column, state.record_length)) {
         report_bad_file();
         return false;
     }
+    set_null_value(column, fixed, state.text_null_limit);
 
     column.key_kind = vpf::next_letter(text, p);
     scratch_block<char> description = vpf::next_item(text, p, ',');

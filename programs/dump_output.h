@@ -8,6 +8,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <bit>
 #include <charconv>
@@ -25,8 +29,8 @@ namespace dump {
 
 // ---- number formatting --------------------------------------------------
 
-// Room any one conversion may need: "-2147483648", and "%f" of -FLT_MAX
-// (39 integer digits, the point and six decimals).
+// Room any one conversion may touch: "-2147483648", and "%f" of -FLT_MAX
+// (39 integer digits, the point and six decimals) with one byte to spare.
 inline constexpr size_t long_room = 11;
 inline constexpr size_t fixed_room = 48;
 
@@ -41,7 +45,26 @@ inline constexpr std::array<char, 200> digit_pairs = [] {
     return pairs;
 }();
 
+// "000" to "999", four bytes apart, so that each loads as one word.
+inline constexpr std::array<char, 4000> digit_triples = [] {
+    std::array<char, 4000> triples{};
+    for (int i = 0; i < 1000; ++i) {
+        triples[size_t(4 * i)] = char('0' + i / 100);
+        triples[size_t(4 * i + 1)] = char('0' + i / 10 % 10);
+        triples[size_t(4 * i + 2)] = char('0' + i % 10);
+    }
+    return triples;
+}();
+
+inline constexpr bool little_endian = std::endian::native == std::endian::little;
+
 inline void put_pair(char *at, unsigned value) { std::memcpy(at, &digit_pairs[2 * value], 2); }
+
+inline uint64_t triple_word(uint32_t value) {
+    uint32_t word;
+    std::memcpy(&word, &digit_triples[4 * value], 4);
+    return word;
+}
 
 inline constexpr std::array<uint64_t, 20> powers_of_ten = [] {
     std::array<uint64_t, 20> powers{};
@@ -82,12 +105,34 @@ inline char *put_unsigned(char *out, uint64_t value) {
     return end;
 }
 
-// Six decimals of a value below 10^6, leading zeros kept.
-inline char *put_six_digits(char *out, unsigned value) {
-    put_pair(out, value / 10000);
-    put_pair(out + 2, value / 100 % 100);
-    put_pair(out + 4, value % 100);
-    return out + 6;
+// 1 to 3 digits, the common whole part of a coordinate.  Stored as one
+// word with the leading zeros shifted out, so the length costs no branch;
+// the fourth byte is overwritten by what follows.
+inline char *put_below_thousand(char *out, uint32_t value) {
+    const int skip = int(value < 100) + int(value < 10);
+    if constexpr (little_endian) {
+        const auto shown = uint32_t(triple_word(value) >> (8 * skip));
+        std::memcpy(out, &shown, 4);
+    } else {
+        std::memcpy(out, &digit_triples[4 * value + size_t(skip)], size_t(3 - skip));
+    }
+    return out + 3 - skip;
+}
+
+// The point and six decimals of a value below 10^6, in one 8-byte store
+// whose last byte is overwritten by what follows.
+inline char *put_decimals(char *out, uint32_t millionths) {
+    const uint32_t high = millionths / 1000;
+    const uint32_t low = millionths % 1000;
+    if constexpr (little_endian) {
+        const uint64_t word = uint64_t('.') | triple_word(high) << 8 | triple_word(low) << 32;
+        std::memcpy(out, &word, 8);
+    } else {
+        out[0] = '.';
+        std::memcpy(out + 1, &digit_triples[4 * high], 3);
+        std::memcpy(out + 4, &digit_triples[4 * low], 3);
+    }
+    return out + 7;
 }
 
 inline char *put_text(char *out, std::string_view text) {
@@ -96,18 +141,59 @@ inline char *put_text(char *out, std::string_view text) {
 }
 
 // A float has 24 significant bits and 10^6 needs 14 more, so a float
-// times 10^6 is exact in a double; below this bound the rounded product
-// also fits the 64-bit integer the digits are cut from.
-inline constexpr double fast_path_limit = 1e13;
-inline constexpr double two_to_52 = 4503599627370496.0;
+// times 10^6 is exact in a double.  Below 2^43 (these float bits) the
+// rounded product also fits a signed 64-bit integer; the bound catches
+// NaN and the infinities too.
+inline constexpr uint32_t below_two_to_43 = 0x55000000u;
 
-// Rounds an exact non-negative product to an integer, half to even, in
-// the rounding mode in force (to nearest, which printf follows too): a
-// double of 2^52 or more keeps no fraction bits, so adding 2^52 leaves the
-// rounding to the addition.  Products that large are integers already.
+// Rounds an exact non-negative product below 2^63 to an integer, half to
+// even, in the rounding mode in force: to nearest, which printf follows
+// too.
 inline uint64_t round_half_even(double product) {
+#if defined(__SSE2__)
+    return uint64_t(_mm_cvtsd_si64(_mm_set_sd(product)));
+#else
+    // A double of 2^52 or more keeps no fraction bits, so adding 2^52
+    // leaves the rounding to the addition; larger products are integers.
+    constexpr double two_to_52 = 4503599627370496.0;
     if (product >= two_to_52) return uint64_t(product);
     return uint64_t((product + two_to_52) - two_to_52);
+#endif
+}
+
+// Below 1000 (these float bits) the rounded product stays below 10^9:
+// the whole part has 1 to 3 digits, and 32-bit arithmetic does.
+inline constexpr uint32_t below_thousand = 0x447A0000u;
+
+inline char *put_small_fixed(char *out, uint64_t product) {
+    const auto millionths = uint32_t(product);
+    const uint32_t whole = millionths / 1000000;
+    out = put_below_thousand(out, whole);
+    return put_decimals(out, millionths - whole * 1000000);
+}
+
+// Kept out of line, so that the common case stays short.
+#if defined(__GNUC__)
+#define DUMP_OUT_OF_LINE [[gnu::noinline]]
+#else
+#define DUMP_OUT_OF_LINE
+#endif
+
+DUMP_OUT_OF_LINE inline char *put_large_fixed(char *out, uint64_t millionths) {
+    const uint64_t whole = millionths / 1000000;
+    out = put_unsigned(out, whole);
+    return put_decimals(out, uint32_t(millionths - whole * 1000000));
+}
+
+// NaN, the infinities and magnitudes of 2^43 and more, which are rare.
+DUMP_OUT_OF_LINE inline char *put_rare_fixed(char *out, uint32_t bits) {
+    const bool negative = (bits >> 31) != 0;
+    const uint32_t magnitude_bits = bits & 0x7FFFFFFFu;
+    if (magnitude_bits > 0x7F800000u) return put_text(out, negative ? "-nan" : "nan");
+    if (magnitude_bits == 0x7F800000u) return put_text(out, negative ? "-inf" : "inf");
+    if (negative) *out++ = '-';
+    const double magnitude = std::bit_cast<float>(magnitude_bits);
+    return std::to_chars(out, out + fixed_room - 1, magnitude, std::chars_format::fixed, 6).ptr;
 }
 
 }  // namespace detail
@@ -123,37 +209,49 @@ inline char *format_long(char *out, int32_t value) {
 }
 
 // "%f" of a float widened to double, as glibc prints it, "-nan" and
-// "-0.000000" included; returns the end of what was written.
+// "-0.000000" included; returns the end of what was written.  May touch
+// up to fixed_room bytes from out on, past the end it returns.
 inline char *format_fixed(char *out, float value) {
-    const double widened = value;
-    const bool negative = std::signbit(widened);
-    if (std::isnan(widened)) return detail::put_text(out, negative ? "-nan" : "nan");
-    if (std::isinf(widened)) return detail::put_text(out, negative ? "-inf" : "inf");
-    const double magnitude = std::fabs(widened);
-    if (negative) *out++ = '-';
-    if (magnitude >= detail::fast_path_limit) {
-        return std::to_chars(out, out + fixed_room, magnitude, std::chars_format::fixed, 6).ptr;
-    }
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    const uint32_t magnitude_bits = bits & 0x7FFFFFFFu;
+    if (magnitude_bits >= detail::below_two_to_43) return detail::put_rare_fixed(out, bits);
+    // The sign is always stored, and kept only for negatives.
+    *out = '-';
+    out += bits >> 31;
+    const double magnitude = std::bit_cast<float>(magnitude_bits);
     const uint64_t millionths = detail::round_half_even(magnitude * 1e6);
-    out = detail::put_unsigned(out, millionths / 1000000);
-    *out++ = '.';
-    return detail::put_six_digits(out, unsigned(millionths % 1000000));
+    if (magnitude_bits < detail::below_thousand) return detail::put_small_fixed(out, millionths);
+    return detail::put_large_fixed(out, millionths);
 }
 
 // ---- standard output ------------------------------------------------------
 
-// One large buffer in front of standard output.  The library also writes
-// to standard output (the data-disc prompt, out-of-memory reports, closing
-// messages), so the buffer is handed to the stream before every library
-// call: sync() keeps the two in the order they were produced.
+// One large buffer in front of standard output, handed to the stream
+// whole when it fills.  Copying it into the stream piece by piece would
+// cost a tenth of a large dump.
+//
+// The library writes to standard output too: the data-disc prompt while
+// the table opens, before any dump output; close_table's messages, so the
+// buffer is handed over before closing (sync); and the out-of-memory
+// report, after which the program ends - whatever is still buffered then
+// goes out at exit, behind the report.  On a terminal, where nobody waits
+// for speed, the buffer is handed over before every library call
+// (checkpoint), which keeps the dump in step with the library's messages
+// on the standard error stream as well.
 class output {
 public:
-    output() {
-        // Fully buffered when not a terminal, so that the stream adds no
-        // system call per line of its own.
-        if (isatty(STDOUT_FILENO) == 0) std::setvbuf(stdout, nullptr, _IOFBF, capacity);
+    output() : interactive_(isatty(STDOUT_FILENO) != 0) {
+        // Fully buffered when not a terminal: one system call per full
+        // buffer, none per line.
+        if (!interactive_) std::setvbuf(stdout, nullptr, _IOFBF, capacity);
+        active() = this;
+        static const bool registered = std::atexit(sync_active) == 0;
+        (void)registered;
     }
-    ~output() { sync(); }
+    ~output() {
+        sync();
+        active() = nullptr;
+    }
     output(const output &) = delete;
     output &operator=(const output &) = delete;
 
@@ -192,8 +290,22 @@ public:
         used_ = 0;
     }
 
+    // Before a library call.
+    void checkpoint() {
+        if (interactive_) sync();
+    }
+
 private:
     static constexpr size_t capacity = size_t(1) << 16;
+
+    // The buffer in use, for a program ended from inside the library.
+    static output *&active() {
+        static output *in_use = nullptr;
+        return in_use;
+    }
+    static void sync_active() {
+        if (active() != nullptr) active()->sync();
+    }
 
     // The write position, with at least bytes of room behind it.
     char *room(size_t bytes) {
@@ -209,6 +321,7 @@ private:
 #endif
     }
 
+    bool interactive_;
     size_t used_ = 0;
     char buffer_[capacity];
 };
@@ -252,7 +365,7 @@ namespace dump {
 // element of the row's array.  The column definition decides which.
 inline void print_ids(output &out, table_row row, const table_desc &table, std::string_view tail) {
     int32_t count = 0;
-    out.sync();
+    out.checkpoint();
     if (table.columns[0].element_count == 1) {
         int32_t id = 0;
         extract_field(0, row, table, &id, &count);

@@ -22,7 +22,7 @@ constexpr const char *usage =
 
 void print_text(dump::output &out, int32_t c, table_row row, const table_desc &table) {
     int32_t count = 0;
-    out.sync();
+    out.checkpoint();
     if (table.columns[c].element_count == 1) {
         char character = ' ';
         extract_field(c, row, table, &character, &count);
@@ -63,7 +63,7 @@ int main(int argc, char **argv) {
     const bool opened = table.is_open != 0;
 
     for (int64_t n = 1; n <= table.row_count; ++n) {
-        out.sync();
+        out.checkpoint();
         table_row row = fetch_row(int32_t(n), table);
         if (row != nullptr) print_row(out, row, table);
         release_row(row, table);

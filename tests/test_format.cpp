@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "../programs/dump_output.h"
 
@@ -54,17 +55,19 @@ TEST(format_fixed, equals_printf_over_a_sweep_of_float_bit_patterns) {
     EXPECT_EQ(mismatches, 0u);
 }
 
-// Around 2^k the spacing of floats changes; around 10^k the digit count.
+// Around 2^k the spacing of floats changes; around 10^k the digit count;
+// 1000 and 2^43 are where the conversion changes its way of working.
 TEST(format_fixed, equals_printf_next_to_powers_of_two_and_ten) {
-    for (int k = -30; k <= 38; ++k) {
-        for (float base : {std::ldexp(1.0f, k * 3), std::pow(10.0f, float(k))}) {
-            if (!std::isfinite(base) || base == 0.0f) continue;
-            const uint32_t bits = std::bit_cast<uint32_t>(base);
-            for (uint32_t near = bits - 3; near != bits + 4; ++near) {
-                for (uint32_t sign : {0u, 0x80000000u}) {
-                    const float value = from_bits(near | sign);
-                    EXPECT_EQ(fast_fixed(value), printf_fixed(value)) << std::hex << near;
-                }
+    std::vector<float> bases;
+    for (int k = -149; k <= 127; ++k) bases.push_back(std::ldexp(1.0f, k));
+    for (int k = -45; k <= 38; ++k) bases.push_back(std::pow(10.0f, float(k)));
+    for (float base : bases) {
+        if (!std::isfinite(base) || base == 0.0f) continue;
+        const uint32_t bits = std::bit_cast<uint32_t>(base);
+        for (uint32_t near = bits - 3; near != bits + 4; ++near) {
+            for (uint32_t sign : {0u, 0x80000000u}) {
+                const float value = from_bits(near | sign);
+                EXPECT_EQ(fast_fixed(value), printf_fixed(value)) << std::hex << near;
             }
         }
     }

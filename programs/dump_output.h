@@ -15,7 +15,6 @@
 #include <array>
 #include <bit>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,9 +37,9 @@ namespace detail {
 
 inline constexpr std::array<char, 200> digit_pairs = [] {
     std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[size_t(2 * i)] = char('0' + i / 10);
-        pairs[size_t(2 * i + 1)] = char('0' + i % 10);
+    for (size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = char('0' + i / 10);
+        pairs[2 * i + 1] = char('0' + i % 10);
     }
     return pairs;
 }();
@@ -48,21 +47,23 @@ inline constexpr std::array<char, 200> digit_pairs = [] {
 // "000" to "999", four bytes apart, so that each loads as one word.
 inline constexpr std::array<char, 4000> digit_triples = [] {
     std::array<char, 4000> triples{};
-    for (int i = 0; i < 1000; ++i) {
-        triples[size_t(4 * i)] = char('0' + i / 100);
-        triples[size_t(4 * i + 1)] = char('0' + i / 10 % 10);
-        triples[size_t(4 * i + 2)] = char('0' + i % 10);
+    for (size_t i = 0; i < 1000; ++i) {
+        triples[4 * i] = char('0' + i / 100);
+        triples[4 * i + 1] = char('0' + i / 10 % 10);
+        triples[4 * i + 2] = char('0' + i % 10);
     }
     return triples;
 }();
 
 inline constexpr bool little_endian = std::endian::native == std::endian::little;
 
-inline void put_pair(char *at, unsigned value) { std::memcpy(at, &digit_pairs[2 * value], 2); }
+inline void put_pair(char *at, unsigned value) {
+    std::memcpy(at, &digit_pairs[2 * size_t(value)], 2);
+}
 
 inline uint64_t triple_word(uint32_t value) {
     uint32_t word;
-    std::memcpy(&word, &digit_triples[4 * value], 4);
+    std::memcpy(&word, &digit_triples[4 * size_t(value)], 4);
     return word;
 }
 
@@ -114,7 +115,7 @@ inline char *put_below_thousand(char *out, uint32_t value) {
         const auto shown = uint32_t(triple_word(value) >> (8 * skip));
         std::memcpy(out, &shown, 4);
     } else {
-        std::memcpy(out, &digit_triples[4 * value + size_t(skip)], size_t(3 - skip));
+        std::memcpy(out, &digit_triples[4 * size_t(value) + size_t(skip)], size_t(3 - skip));
     }
     return out + 3 - skip;
 }
@@ -129,8 +130,8 @@ inline char *put_decimals(char *out, uint32_t millionths) {
         std::memcpy(out, &word, 8);
     } else {
         out[0] = '.';
-        std::memcpy(out + 1, &digit_triples[4 * high], 3);
-        std::memcpy(out + 4, &digit_triples[4 * low], 3);
+        std::memcpy(out + 1, &digit_triples[4 * size_t(high)], 3);
+        std::memcpy(out + 4, &digit_triples[4 * size_t(low)], 3);
     }
     return out + 7;
 }
@@ -354,10 +355,6 @@ inline bool answer_option(int argc, char **argv, const char *program, const char
     }
     return false;
 }
-
-}  // namespace dump
-
-namespace dump {
 
 // ---- the parts both dumps share ---------------------------------------------
 

@@ -26,7 +26,7 @@ struct column_spec {
 // A descriptor with these columns and nothing else: no files, no rows.
 class hand_table {
 public:
-    explicit hand_table(std::vector<column_spec> specs) {
+    explicit hand_table(const std::vector<column_spec> &specs) {
         for (const column_spec &spec : specs) {
             column_def column{};
             column.column_name = const_cast<char *>(spec.name);
@@ -81,7 +81,7 @@ byte_string pattern(size_t size, unsigned char first = 0x41) {
     return bytes;
 }
 
-byte_string text_bytes(std::string_view text) { return byte_string(text.begin(), text.end()); }
+byte_string text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 struct owned_block {
     void *block;
@@ -119,7 +119,7 @@ TEST(extract_field, other_values_come_back_as_new_blocks_with_their_count) {
         for (int32_t definition : {3, -1}) {
             SCOPED_TRACE(std::string(1, type_code) + " defined " + std::to_string(definition));
             const int32_t count = definition == 3 ? 3 : 1;
-            const size_t bytes = size_t(count * vpf::memory_size(type_code));
+            const size_t bytes = size_t(count) * size_t(vpf::memory_size(type_code));
             hand_table table({{"V", type_code, definition}});
             hand_row row(table, {{count, pattern(bytes)}});
 
@@ -361,8 +361,8 @@ TEST(field_offset, key_triplets_count_their_stored_ids) {
 }
 
 TEST(format_date_text, writes_month_day_year_and_time_and_terminates_the_date) {
-    date_text date;
-    std::memcpy(date, "20240131235958.00000Z", 21);
+    date_text date = "20240131235958.00000";
+    date[20] = 'Z';
     char out[20];
     EXPECT_EQ(format_date_text(date, out), 19);
     EXPECT_STREQ(out, "01/31/2024 23:59:58");

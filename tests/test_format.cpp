@@ -18,24 +18,24 @@ namespace {
 
 std::string fast_fixed(float value) {
     char buffer[dump::fixed_room + 1];
-    return std::string(buffer, dump::format_fixed(buffer, value));
+    return {buffer, dump::format_fixed(buffer, value)};
 }
 
 std::string printf_fixed(float value) {
     char buffer[128];
     const int length = std::snprintf(buffer, sizeof buffer, "%f", double(value));
-    return std::string(buffer, size_t(length));
+    return {buffer, size_t(length)};
 }
 
 std::string fast_long(int32_t value) {
     char buffer[dump::long_room + 1];
-    return std::string(buffer, dump::format_long(buffer, value));
+    return {buffer, dump::format_long(buffer, value)};
 }
 
 std::string printf_long(int32_t value) {
     char buffer[32];
     const int length = std::snprintf(buffer, sizeof buffer, "%ld", long(value));
-    return std::string(buffer, size_t(length));
+    return {buffer, size_t(length)};
 }
 
 float from_bits(uint32_t bits) { return std::bit_cast<float>(bits); }

@@ -26,7 +26,7 @@ struct run_result {
 
 std::string read_text(const std::string &path) {
     const byte_string bytes = fixture::read_file(path);
-    return std::string(bytes.begin(), bytes.end());
+    return {bytes.begin(), bytes.end()};
 }
 
 // Runs program with these arguments, standard input fed from input, in
@@ -34,7 +34,9 @@ std::string read_text(const std::string &path) {
 run_result run(const char *program, const std::vector<std::string> &args,
                const std::string &input = "", const std::string &cwd = "") {
     fixture::temp_dir streams;
-    const std::string in = streams.file("in"), out = streams.file("out"), err = streams.file("err");
+    const std::string in = streams.file("in");
+    const std::string out = streams.file("out");
+    const std::string err = streams.file("err");
     fixture::write_file(in, input);
     const pid_t child = fork();
     if (child == 0) {
@@ -59,8 +61,8 @@ run_result run(const char *program, const std::vector<std::string> &args,
 // Table files of one test, with the index for variable-length rows.
 class tables {
 public:
-    // Writes the table and, unless index is false or the rows are of fixed
-    // length, its index (the path with its last character replaced by 'x').
+    // Writes the table and, when index is set, its index (the path with its
+    // last character replaced by 'x').
     std::string write(const std::string &name, std::string_view header, bool msb_first,
                       const std::vector<fixture::bytes> &rows, bool index = true) {
         fixture::bytes table = fixture::table_start(header, msb_first);
@@ -70,7 +72,7 @@ public:
             table.raw(row.data());
             lengths.push_back(int32_t(row.size()));
         }
-        const std::string path = dir_.file(name);
+        std::string path = dir_.file(name);
         fixture::write_file(path, table.data());
         if (index)
             fixture::write_file(index_path(path), fixture::index_for(lengths, first, msb_first));
@@ -148,6 +150,7 @@ std::string write_every_type(tables &t, bool msb_first) {
     std::string header(every_type_header);
     if (msb_first) header[0] = 'M';
     std::vector<fixture::bytes> rows;
+    rows.reserve(every_type_rows.size());
     for (const every_type_row &r : every_type_rows) rows.push_back(every_type_bytes(r, msb_first));
     return t.write(msb_first ? "msb.tbl" : "lsb.tbl", header, msb_first, rows);
 }
@@ -172,7 +175,8 @@ TEST(programs, every_column_type_in_both_byte_orders) {
 // stored NUL character, which "%c" writes as it is.
 TEST(programs, fixed_length_rows) {
     tables t;
-    fixture::bytes row1, row2;
+    fixture::bytes row1;
+    fixture::bytes row2;
     row1.i32(1).f32(-1.0f).f32(0.5f).text("ab ").u8(0).text("x");
     row2.i32(2).f32(10.0f).f32(-20.0f).text("cde").text("Q").text(" ");
     const std::string path = t.write("fixed.tbl",
@@ -188,7 +192,8 @@ TEST(programs, fixed_length_rows) {
 // Column 0 of type 'S' prints no IDs; IDs of several values print each.
 TEST(programs, id_columns_of_other_shapes) {
     tables t;
-    fixture::bytes short_row, array_row;
+    fixture::bytes short_row;
+    fixture::bytes array_row;
     short_row.i16(5).i32(1).f32(1.0f).f32(2.0f).text("ab");
     array_row.i32(3).i32(10).i32(-20).i32(30).i32(1).f32(1.0f).f32(2.0f).text("ab");
     const std::string short_ids = t.write(
@@ -204,7 +209,9 @@ TEST(programs, id_columns_of_other_shapes) {
 // A table without text columns writes all IDs on one line, then END.
 TEST(programs, text_column_zero_and_tables_without_texts) {
     tables t;
-    fixture::bytes text_first, ids_only1, ids_only2;
+    fixture::bytes text_first;
+    fixture::bytes ids_only1;
+    fixture::bytes ids_only2;
     text_first.text("Hi").i32(4);
     ids_only1.i32(1).i32(0);
     ids_only2.i32(2).i32(0);
@@ -242,7 +249,8 @@ TEST(programs, documented_examples) {
     EXPECT_EQ(run(TABCOORDS_PATH, {coords}).out,
               "7\n1.500000 2.000000 \n-3.000000 0.250000 \nEND\nEND");
 
-    fixture::bytes main_row, empty_row;
+    fixture::bytes main_row;
+    fixture::bytes empty_row;
     main_row.i32(1).i32(4).text("Main").text("A");
     empty_row.i32(2).i32(0).text("B");
     const std::string text =
@@ -259,7 +267,8 @@ TEST(programs, values_larger_than_the_output_buffer) {
     const std::string long_text(100000, 'q');
     row.i32(1).i32(int32_t(long_text.size())).text(long_text).i32(9000);
     for (int i = 0; i < 9000; ++i) {
-        const float x = float(i) * 0.37f - 1000.0f, y = float(i) / 7.0f;
+        const float x = float(i) * 0.37f - 1000.0f;
+        const float y = float(i) / 7.0f;
         row.f32(x).f32(y);
         char line[128];
         std::snprintf(line, sizeof line, "%f %f \n", double(x), double(y));
@@ -339,7 +348,8 @@ TEST(programs, a_missing_index_is_reported_and_ends_with_status_1) {
 // skipped; tabcoords still closes it, and the rows after it follow.
 TEST(programs, a_row_that_cannot_be_read_prints_nothing_and_the_walk_goes_on) {
     tables t;
-    fixture::bytes row1, row3;
+    fixture::bytes row1;
+    fixture::bytes row3;
     row1.i32(1).i32(1).f32(1.0f).f32(1.0f).text("a");
     row3.i32(3).i32(1).f32(3.0f).f32(3.0f).text("c");
     const std::string header = "L;-;-;ID=I,1,P,Id,:PTS=C,*,N,P,:T=T,1,N,T,:;";

@@ -313,7 +313,9 @@ TEST(programs, a_missing_table_is_reported_and_ends_with_status_1) {
     const std::string path = t.dir().file("nothing.tbl");
     for (const char *program : {TABCOORDS_PATH, TABTEXT_PATH}) {
         const run_result r = run(program, {path});
-        EXPECT_EQ(r.out, "Please insert\nVPF data disc\nin data drive\n" + path + "\nEND");
+        // The prompt's path line has room for 54 characters.
+        EXPECT_EQ(r.out,
+                  "Please insert\nVPF data disc\nin data drive\n" + path.substr(0, 54) + "\nEND");
         EXPECT_EQ(r.err, "\nvpf_open_table: error opening <" + path + ">\n");
         EXPECT_EQ(r.status, 1);
     }

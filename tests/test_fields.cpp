@@ -17,7 +17,7 @@ namespace {
 
 using fixture::byte_string;
 
-struct column_spec {
+struct column_shape {
     const char *name;
     char type_code;
     int32_t element_count;
@@ -26,12 +26,12 @@ struct column_spec {
 // A descriptor with these columns and nothing else: no files, no rows.
 class hand_table {
 public:
-    explicit hand_table(const std::vector<column_spec> &specs) {
-        for (const column_spec &spec : specs) {
+    explicit hand_table(const std::vector<column_shape> &shapes) {
+        for (const column_shape &shape : shapes) {
             column_def column{};
-            column.column_name = const_cast<char *>(spec.name);
-            column.type_code = spec.type_code;
-            column.element_count = spec.element_count;
+            column.column_name = const_cast<char *>(shape.name);
+            column.type_code = shape.type_code;
+            column.element_count = shape.element_count;
             columns_.push_back(column);
         }
         std::strcpy(desc_.table_name, "EDG");
@@ -46,7 +46,7 @@ private:
 };
 
 // One value: its count and the bytes of its data block, or no data.
-struct value_spec {
+struct value_shape {
     int32_t count;
     std::optional<byte_string> data;
 };
@@ -54,7 +54,7 @@ struct value_spec {
 // A row of malloc'd values, as the reader hands them out.
 class hand_row {
 public:
-    hand_row(const hand_table &table, const std::vector<value_spec> &values)
+    hand_row(const hand_table &table, const std::vector<value_shape> &values)
         : table_(table.desc()) {
         row_ = static_cast<table_row>(std::calloc(values.size() + 1, sizeof(field_value)));
         for (size_t i = 0; i < values.size(); ++i) {

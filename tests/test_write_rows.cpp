@@ -14,7 +14,7 @@
 
 namespace {
 
-struct column_spec {
+struct column_shape {
     const char *name;
     char type;
     int32_t count;
@@ -24,12 +24,12 @@ struct column_spec {
 // index files that already hold a few bytes, standing in for the headers.
 class hand_table {
 public:
-    explicit hand_table(std::vector<column_spec> specs, bool msb_first = false) {
-        for (const column_spec &spec : specs) {
+    explicit hand_table(std::vector<column_shape> shapes, bool msb_first = false) {
+        for (const column_shape &shape : shapes) {
             column_def column{};
-            column.column_name = const_cast<char *>(spec.name);
-            column.type_code = spec.type;
-            column.element_count = spec.count;
+            column.column_name = const_cast<char *>(shape.name);
+            column.type_code = shape.type;
+            column.element_count = shape.count;
             columns_.push_back(column);
         }
         desc_.columns = columns_.data();
@@ -343,7 +343,7 @@ TEST_F(WriteRows, AKeyTripletThatCannotBeWrittenAnswersMinusOne) {
 // ---------------------------------------------------------- write_next_row
 
 // A variable-length table with a column of every type.
-std::vector<column_spec> every_type() {
+std::vector<column_shape> every_type() {
     return {{"ID", 'I', 1},    {"NAME", 'T', -1}, {"PAIR", 'S', 2},   {"VALUE", 'F', 1},
             {"LENS", 'R', -1}, {"WHEN", 'D', 1},  {"PTS", 'C', -1},   {"P3", 'Z', 1},
             {"B2", 'B', -1},   {"Y3", 'Y', 1},    {"KEYS", 'K', -1}, {"NONE", 'X', -1}};
@@ -466,7 +466,7 @@ TEST_F(WriteRows, CoordinatesWithoutDataAreZerosAndTextsStopAtTheirTerminator) {
 
 TEST_F(WriteRows, ARowThatCannotBeWrittenLeavesBothFilesAndTheCountAlone) {
     struct fault_case {
-        column_spec bad;
+        column_shape bad;
         int32_t count;  // given to the field by hand; 0: as new_row made it
         bool with_data;
         std::string message;

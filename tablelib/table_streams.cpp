@@ -59,7 +59,7 @@ bool stream_failed(FILE *file) {
 bool read_over(FILE *file, int64_t gap) {
     unsigned char dropped[forward_skip_limit];
     const size_t wanted = size_t(gap);
-    return read_items(dropped, 1, wanted, file) == wanted;
+    return streams::read_items(dropped, 1, wanted, file) == wanted;
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 // the elements.  A damaged file must not make the reader allocate or read
 // beyond what the file holds, so every value is measured against the bytes
 // left in the file before anything is allocated for it.
+#include <bit>
 #include <cstring>
 #include <limits>
 
 #include "internal.h"
 #include "platform.h"
+#include "stdio_fast.h"
 #include "table_streams.h"
 
 namespace {
@@ -50,8 +52,9 @@ private:
     int64_t left_;
 };
 
-int64_t bytes_left_in(FILE *file) {
-    int64_t here = std::ftell(file);
+// position: where the stream stands, when the caller knows; else -1.
+int64_t bytes_left_in(FILE *file, int64_t position) {
+    int64_t here = position >= 0 ? position : std::ftell(file);
     if (here < 0) here = 0;
     return vpf::streams::length_of(file) - here;
 }
@@ -60,38 +63,56 @@ int64_t bytes_left_in(FILE *file) {
 // as damaged, since no table of 32-bit offsets can hold it.
 bool fits_block(int64_t bytes) { return bytes <= std::numeric_limits<int32_t>::max(); }
 
-key_triplet read_triplet_ids(unsigned char size_codes, FILE *file) {
-    key_triplet key{size_codes, 0, 0, 0};
-    int32_t *const ids[3] = {&key.row_id, &key.tile_id, &key.external_id};
-    for (int i = 0; i < 3; ++i) {
-        const unsigned code = (size_codes >> (6 - 2 * i)) & 3u;
-        int32_t id = 0;
-        if (code == 1) {
-            unsigned char narrow = 0;
-            VpfRead(&narrow, elem_char, 1, file);
-            id = narrow;
-        } else if (code == 2) {
-            uint16_t narrow = 0;  // stored as a 16-bit integer, taken unsigned
-            VpfRead(&narrow, elem_short, 1, file);
-            id = narrow;
-        } else if (code == 3) {
-            VpfRead(&id, elem_long, 1, file);
-        }
-        std::memcpy(ids[i], &id, sizeof id);  // the record is packed
-    }
-    return key;
+// The stored order of the table being read, from byte_swap_active.
+bool stored_msb_first() {
+    return (byte_swap_active != 0) != (std::endian::native == std::endian::big);
 }
 
-key_triplet read_triplet(FILE *file) {
-    unsigned char size_codes = 0;
-    VpfRead(&size_codes, elem_char, 1, file);
-    return read_triplet_ids(size_codes, file);
+// An id of width 0, 1, 2 or 4 bytes at stored, as an unsigned number.  The
+// word is loaded whole (the caller leaves room behind the last id) and cut
+// to the id's width by shift and mask, so that the mix of widths in a row
+// costs no branch.
+uint32_t stored_id(const unsigned char *stored, int32_t width, bool msb_first) {
+    uint32_t word;
+    std::memcpy(&word, stored, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+    // word now holds the four bytes least significant first.
+    if (msb_first) return uint32_t(uint64_t(__builtin_bswap32(word)) >> (32 - 8 * width));
+    return uint32_t(word & ((uint64_t(1) << (8 * width)) - 1));
 }
+
+// The ids of one stored key triplet, read in one transfer after its size
+// byte.  An id whose bytes did not all arrive is 0.
+key_triplet read_triplet_ids(unsigned char size_codes, FILE *file) {
+    constexpr size_t most_id_bytes = 12;
+    unsigned char stored[most_id_bytes + sizeof(uint32_t)] = {};
+    const size_t wanted = size_t(vpf::key_triplet_size(size_codes) - 1);
+    const auto got = int32_t(vpf::streams::read_items(stored, 1, wanted, file));
+    const bool msb_first = stored_msb_first();
+    int32_t ids[3];
+    int32_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int32_t width = vpf::id_width(unsigned(size_codes) >> (6 - 2 * i));
+        const uint32_t id = stored_id(stored + at, width, msb_first);
+        at += width;
+        ids[i] = at <= got ? int32_t(id) : 0;
+    }
+    return key_triplet{size_codes, ids[0], ids[1], ids[2]};
+}
+
+// The size byte of a key triplet, 0 when there is none.
+unsigned char read_size_codes(FILE *file) {
+    const int c = vpf::read_char(file);
+    return c != EOF ? static_cast<unsigned char>(c) : 0;
+}
+
+key_triplet read_triplet(FILE *file) { return read_triplet_ids(read_size_codes(file), file); }
 
 // Reads one row's values from the table file.
 class row_reader {
 public:
-    explicit row_reader(FILE *file) : file_(file), budget_(bytes_left_in(file)) {}
+    row_reader(FILE *file, int64_t position)
+        : file_(file), budget_(bytes_left_in(file, position)) {}
 
     trouble read(const column_def &column, field_value &value) {
         int32_t count = column.element_count;
@@ -189,9 +210,8 @@ private:
         auto *keys = static_cast<unsigned char *>(alloc_or_exit(int32_t(bytes)));
         value.data = keys;
         for (int32_t i = 0; i < count; ++i) {
-            unsigned char size_codes = 0;
             if (!budget_.take(1)) return trouble::past_end;
-            VpfRead(&size_codes, elem_char, 1, file_);
+            const unsigned char size_codes = read_size_codes(file_);
             if (!budget_.take(vpf::key_triplet_size(size_codes) - 1)) return trouble::past_end;
             const key_triplet key = read_triplet_ids(size_codes, file_);
             std::memcpy(keys + size_t(i) * sizeof key, &key, sizeof key);
@@ -242,15 +262,13 @@ bool offset_in_rows(int32_t offset, const table_desc &table) {
     return offset >= table.header_length && offset <= vpf::streams::length_of(table.table_file);
 }
 
-}  // namespace
-
-extern "C" {
-
-table_row read_next_row(table_desc table) {
+// The descriptor is some 200 bytes; the public calls take it by value, the
+// steps of one row read share one copy.
+table_row next_row(const table_desc &table, int64_t position) {
     if (table.table_file == nullptr || at_end(table.table_file)) return nullptr;
     byte_swap_active = vpf::swap_flag_for(table.msb_first);
     table_row row = new_empty_row(table.column_count);
-    row_reader reader(table.table_file);
+    row_reader reader(table.table_file, position);
     for (int32_t i = 0; i < table.column_count; ++i) {
         const trouble what = reader.read(table.columns[i], row[i]);
         if (what != trouble::none) {
@@ -262,13 +280,7 @@ table_row read_next_row(table_desc table) {
     return row;
 }
 
-key_triplet read_key_triplet(table_desc table) {
-    byte_swap_active = vpf::swap_flag_for(table.msb_first);
-    if (table.table_file == nullptr) return key_triplet{0, 0, 0, 0};
-    return read_triplet(table.table_file);
-}
-
-table_row read_row_at(int32_t n, table_desc table) {
+table_row row_at(int32_t n, const table_desc &table) {
     if (table.table_file == nullptr || table.row_count < 1) return nullptr;
     const int32_t offset = row_file_offset(n, table);
     if (!offset_in_rows(offset, table)) {
@@ -277,9 +289,24 @@ table_row read_row_at(int32_t n, table_desc table) {
                      long(offset));
         return nullptr;
     }
-    vpf::streams::seek_to(table.table_file, offset);
-    return read_next_row(table);
+    // A failed seek leaves the position unknown.
+    const bool placed = vpf::streams::seek_to(table.table_file, offset) == 0;
+    return next_row(table, placed ? offset : -1);
 }
+
+}  // namespace
+
+extern "C" {
+
+table_row read_next_row(table_desc table) { return next_row(table, -1); }
+
+key_triplet read_key_triplet(table_desc table) {
+    byte_swap_active = vpf::swap_flag_for(table.msb_first);
+    if (table.table_file == nullptr) return key_triplet{0, 0, 0, 0};
+    return read_triplet(table.table_file);
+}
+
+table_row read_row_at(int32_t n, table_desc table) { return row_at(n, table); }
 
 table_row fetch_row(int32_t n, table_desc table) {
     if (table.row_count < 1) return nullptr;
@@ -289,7 +316,7 @@ table_row fetch_row(int32_t n, table_desc table) {
         const table_row cached = table.row_cache[row_number - 1];
         return cached != nullptr ? row_cpy(cached, table) : nullptr;
     }
-    return read_row_at(row_number, table);
+    return row_at(row_number, table);
 }
 
 }  // extern "C"

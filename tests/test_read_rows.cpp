@@ -422,6 +422,46 @@ TEST_P(KeyTriplets, EverySizeCodeReadsItsWidthsUnsignedBelowFourBytes) {
 INSTANTIATE_TEST_SUITE_P(ByteOrders, KeyTriplets, ::testing::Bool(),
                          [](const auto &info) { return info.param ? "Msb" : "Lsb"; });
 
+// Small values come straight from the stream's buffer while it holds them
+// whole, and through the C library when they straddle a refill.  A buffer
+// of a few bytes makes every triplet width and every 32-bit word straddle
+// one at every offset.
+TEST_P(KeyTriplets, TripletsAndWordsReadWholeAcrossBufferRefills) {
+    const bool msb = GetParam();
+    auto id_of = [](int32_t n, int part) { return uint32_t(n) * 2654435761u >> (8 * part); };
+    auto read_as = [](uint32_t id, unsigned code) {
+        const uint32_t kept[4] = {0, id & 0xFFu, id & 0xFFFFu, id};
+        return int32_t(kept[code & 3u]);
+    };
+    const int32_t triplets = 64 * 5;  // every size code at five offsets
+    fixture::bytes stored(msb);
+    for (int32_t n = 0; n < triplets; ++n)
+        stored.key((unsigned char)(n << 2), id_of(n, 0), id_of(n, 1), id_of(n, 2)).i32(-n);
+    fixture::temp_dir dir;
+    fixture::write_file(dir.path() / "keys", stored.data());
+
+    for (const size_t buffer_size : {size_t(3), size_t(5), size_t(7)}) {
+        FILE *file = std::fopen(dir.file("keys").c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        std::vector<char> buffer(buffer_size);
+        ASSERT_EQ(std::setvbuf(file, buffer.data(), _IOFBF, buffer_size), 0);
+        table_desc table{};
+        table.table_file = file;
+        table.msb_first = (unsigned char)msb;
+        for (int32_t n = 0; n < triplets; ++n) {
+            const unsigned codes = (unsigned char)(n << 2);
+            const std::array<int32_t, 4> want = {int32_t(codes), read_as(id_of(n, 0), codes >> 6),
+                                                 read_as(id_of(n, 1), codes >> 4),
+                                                 read_as(id_of(n, 2), codes >> 2)};
+            ASSERT_EQ(parts_of(read_key_triplet(table)), want) << buffer_size << " " << n;
+            int32_t word = 1;
+            ASSERT_EQ(VpfRead(&word, elem_long, 1, file), 1);
+            ASSERT_EQ(word, -n) << buffer_size << " " << n;
+        }
+        std::fclose(file);
+    }
+}
+
 // ---- copies, releases, memory ------------------------------------------------
 
 TEST(ReadRows, CoordinatesThatFindNoMemoryAreReadOverAndTheRowGoesOn) {

@@ -1,0 +1,221 @@
+// Reading rows and taking values out of them, on tables written once per run
+// with the library's own writer: a fixed-length table and an edge table like
+// the ones the dump programs walk (ids, four key-triplet columns, a
+// variable coordinate list), each in both byte orders.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "vpftable.h"
+
+namespace {
+
+constexpr int32_t table_rows = 20000;
+
+// The coordinate counts of edge rows: 2 to 200, most of them short, as in
+// real edge tables.
+int32_t coordinate_count(std::mt19937 &random) {
+    std::geometric_distribution<int32_t> extra(1.0 / 38);
+    const int32_t count = 2 + extra(random);
+    return count < 200 ? count : 200;
+}
+
+key_triplet some_key(std::mt19937 &random) {
+    const auto codes = static_cast<unsigned char>(random() & 0xFC);
+    return key_triplet{codes, int32_t(random() & 0xFFFFF), int32_t(random() & 0xFF),
+                       int32_t(random() & 0xFFFF)};
+}
+
+enum class shape { fixed, edges };
+
+std::string definition_for(shape kind, bool msb_first) {
+    const std::string order = msb_first ? "M" : "L";
+    if (kind == shape::fixed)
+        return order +
+               ";Fixed rows;-;ID=I,1,P,Id,-,-,-,:X=F,1,N,x,-,-,-,:Y=F,1,N,y,-,-,-,:"
+               "NAME=T,12,N,Name,-,-,-,:PTS=C,4,N,Points,-,-,-,:;";
+    return order +
+           ";Edge primitive table;-;ID=I,1,P,Id,-,-,-,:START_NODE=I,1,N,s,-,-,-,:"
+           "END_NODE=I,1,N,e,-,-,-,:RIGHT_FACE=K,1,N,rf,-,-,-,:LEFT_FACE=K,1,N,lf,-,-,-,:"
+           "RIGHT_EDGE=K,1,N,re,-,-,-,:LEFT_EDGE=K,1,N,le,-,-,-,:"
+           "COORDINATES=C,*,N,Coordinates,-,-,-,:;";
+}
+
+void store_row(shape kind, int32_t n, std::mt19937 &random, table_row row, table_desc &table) {
+    std::uniform_real_distribution<float> degrees(-180.0f, 180.0f);
+    std::vector<coord_2f> points(kind == shape::fixed ? 4 : size_t(coordinate_count(random)));
+    for (coord_2f &point : points) point = {degrees(random), degrees(random) / 2};
+    store_field(0, row, table, &n, 1);
+    if (kind == shape::fixed) {
+        const float x = degrees(random), y = degrees(random);
+        store_field(1, row, table, &x, 1);
+        store_field(2, row, table, &y, 1);
+        store_field(3, row, table, "edge name", 12);
+        store_field(4, row, table, points.data(), int32_t(points.size()));
+        return;
+    }
+    const int32_t nodes[2] = {int32_t(random() % 10000), int32_t(random() % 10000)};
+    store_field(1, row, table, &nodes[0], 1);
+    store_field(2, row, table, &nodes[1], 1);
+    for (int32_t c = 3; c < 7; ++c) {
+        const key_triplet key = some_key(random);
+        store_field(c, row, table, &key, 1);
+    }
+    store_field(7, row, table, points.data(), int32_t(points.size()));
+}
+
+// The four tables, written on first use into a private directory that goes
+// away at exit.
+class bench_tables {
+public:
+    static const bench_tables &get() {
+        static const bench_tables tables;
+        return tables;
+    }
+
+    // The index is named by the last letter, so the order goes first.
+    std::string path(shape kind, bool msb_first) const {
+        return (directory_ / (std::string(msb_first ? "m" : "l") +
+                              (kind == shape::fixed ? "fix" : "edg")))
+            .string();
+    }
+
+    ~bench_tables() {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+    bench_tables(const bench_tables &) = delete;
+    bench_tables &operator=(const bench_tables &) = delete;
+
+private:
+    bench_tables() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vpfbench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        directory_ = pattern;
+        for (shape kind : {shape::fixed, shape::edges})
+            for (bool msb_first : {false, true}) write(kind, msb_first);
+    }
+
+    void write(shape kind, bool msb_first) const {
+        const std::string definition = definition_for(kind, msb_first);
+        table_desc table = vpf_open_table(path(kind, msb_first).c_str(), storage_file, "wb",
+                                          strdup(definition.c_str()));
+        if (!table.is_open) std::abort();
+        std::mt19937 random(42);
+        for (int32_t n = 1; n <= table_rows; ++n) {
+            table_row row = new_row(table);
+            store_row(kind, n, random, row, table);
+            write_next_row(row, &table);
+            release_row(row, table);
+        }
+        close_table(&table);
+    }
+
+    std::filesystem::path directory_;
+};
+
+// A table opened as the dump programs open it: index and rows in their files.
+class opened {
+public:
+    opened(shape kind, bool msb_first)
+        : table_(vpf_open_table(bench_tables::get().path(kind, msb_first).c_str(), storage_file,
+                                "rb", nullptr)) {}
+    ~opened() { close_table(&table_); }
+    opened(const opened &) = delete;
+    opened &operator=(const opened &) = delete;
+    const table_desc &operator*() const { return table_; }
+
+private:
+    table_desc table_;
+};
+
+shape shape_arg(const benchmark::State &state) { return state.range(0) == 0 ? shape::fixed : shape::edges; }
+
+// Rows one after another from the stream, going back to row 1 at the end.
+void read_next_row_walk(benchmark::State &state) {
+    opened table(shape_arg(state), state.range(1) != 0);
+    if (!(*table).is_open) {
+        state.SkipWithError("the table did not open");
+        return;
+    }
+    int32_t n = 0;
+    for (auto _ : state) {
+        if (n == (*table).row_count) n = 0;
+        table_row row = n++ == 0 ? read_row_at(1, *table) : read_next_row(*table);
+        benchmark::DoNotOptimize(row);
+        release_row(row, *table);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// What the dump programs do per row: the row by number, through the index.
+void fetch_row_walk(benchmark::State &state) {
+    opened table(shape_arg(state), state.range(1) != 0);
+    if (!(*table).is_open) {
+        state.SkipWithError("the table did not open");
+        return;
+    }
+    int32_t n = 0;
+    for (auto _ : state) {
+        n = n == (*table).row_count ? 1 : n + 1;
+        table_row row = fetch_row(n, *table);
+        benchmark::DoNotOptimize(row);
+        release_row(row, *table);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void row_args(benchmark::internal::Benchmark *b) {
+    for (int kind : {0, 1})
+        for (int msb : {0, 1}) b->Args({kind, msb});
+    b->ArgNames({"edges", "msb"});
+}
+
+// A single id into the caller's buffer.
+void extract_field_single(benchmark::State &state) {
+    opened table(shape::edges, false);
+    table_row row = fetch_row(1, *table);
+    int32_t id = 0;
+    int32_t count = 0;
+    for (auto _ : state) {
+        extract_field(0, row, *table, &id, &count);
+        benchmark::DoNotOptimize(id);
+    }
+    release_row(row, *table);
+}
+
+// A coordinate list of a given length, copied out and freed.
+void extract_field_coordinates(benchmark::State &state) {
+    opened table(shape::edges, false);
+    table_row row = fetch_row(1, *table);
+    const auto length = int32_t(state.range(0));
+    std::vector<coord_2f> points(size_t(length), coord_2f{1.5f, -2.5f});
+    // The row is the reader's; its list is replaced by one of the wanted length.
+    field_value &value = row[7];
+    std::free(value.data);
+    value.data = std::malloc(points.size() * sizeof(coord_2f));
+    std::memcpy(value.data, points.data(), points.size() * sizeof(coord_2f));
+    value.count = length;
+    int32_t count = 0;
+    for (auto _ : state) {
+        void *copy = extract_field(7, row, *table, nullptr, &count);
+        benchmark::DoNotOptimize(copy);
+        std::free(copy);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(length) * int64_t(sizeof(coord_2f)));
+    release_row(row, *table);
+}
+
+}  // namespace
+
+BENCHMARK(read_next_row_walk)->Apply(row_args);
+BENCHMARK(fetch_row_walk)->Apply(row_args);
+BENCHMARK(extract_field_single);
+BENCHMARK(extract_field_coordinates)->Arg(2)->Arg(40)->Arg(200);

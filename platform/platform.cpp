@@ -15,10 +15,12 @@ critical_handler installed_handler = nullptr;
 long allocation_countdown = 0;  // 0: seam off
 bool allocation_failure_sticky = false;
 long allocation_counter = 0;
+int32_t largest_request_made = 0;
 int64_t free_memory_override = -1;
 
-bool allocation_refused() {
+bool allocation_refused(int32_t size) {
     ++allocation_counter;
+    if (size > largest_request_made) largest_request_made = size;
     if (allocation_countdown == 0) return false;
     if (--allocation_countdown > 0) return false;
     if (allocation_failure_sticky) allocation_countdown = 1;
@@ -77,13 +79,13 @@ int32_t free_memory() {
 
 void *allocate(int32_t size) {
     if (size <= 0) return nullptr;
-    if (allocation_refused()) return nullptr;
+    if (allocation_refused(size)) return nullptr;
     return std::malloc(size_t(size));
 }
 
 void *reallocate(void *block, int32_t size) {
     if (size <= 0) return nullptr;
-    if (allocation_refused()) return nullptr;
+    if (allocation_refused(size)) return nullptr;
     return std::realloc(block, size_t(size));
 }
 
@@ -104,8 +106,10 @@ void fail_allocation(long n, bool sticky) {
     allocation_countdown = n > 0 ? n : 0;
     allocation_failure_sticky = sticky;
     allocation_counter = 0;
+    largest_request_made = 0;
 }
 long allocations_made() { return allocation_counter; }
+int32_t largest_request() { return largest_request_made; }
 void set_free_memory(int64_t bytes) { free_memory_override = bytes; }
 }  // namespace testing
 

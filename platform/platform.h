@@ -60,6 +60,9 @@ namespace testing {
 void fail_allocation(long n, bool sticky = false);
 // Number of allocations made since the last fail_allocation call.
 long allocations_made();
+// The largest single request, in bytes, since the last fail_allocation
+// call (refused requests count too).
+int32_t largest_request();
 // Replaces the free-memory figure; a negative value restores the real one.
 void set_free_memory(int64_t bytes);
 }  // namespace testing

@@ -103,9 +103,12 @@ void read_index(table_desc &table) {
     int32_t header_word = 0;
     VpfRead(&table.row_count, elem_long, 1, table.index_file);
     VpfRead(&header_word, elem_long, 1, table.index_file);
-    if (table.row_count < 0) {
+    // A damaged count must not send a walk of the rows past the entries
+    // the file can hold: those rows could only fail, one after another.
+    const int64_t entries_held = (vpf::streams::length_of(table.index_file) - 8) / 8;
+    if (table.row_count < 0 || table.row_count > entries_held) {
         report_bad_row_count(table);
-        table.row_count = 0;
+        table.row_count = table.row_count < 0 || entries_held < 0 ? 0 : int32_t(entries_held);
     }
     const int64_t size = 8 * int64_t(table.row_count) + 10;
     if (size >= resident_limit || size >= vpf::platform::free_memory() / 2) return;

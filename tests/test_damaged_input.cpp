@@ -1,0 +1,316 @@
+// Tables cut short and bytes set to hostile values.  Whatever the files
+// hold, opening and walking them as the dump programs do must end
+// normally, stay inside every block, leak nothing and ask for memory in
+// proportion to the files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "every_type_table.h"
+#include "fixture.h"
+#include "platform.h"
+#include "vpftable.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VPF_TESTS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VPF_TESTS_SANITIZED 1
+#endif
+#endif
+#ifdef VPF_TESTS_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace {
+
+using fixture::byte_string;
+
+// The library's row messages go to the standard error stream, thousands of
+// them over a sweep.  They are dropped while a sweep runs; a sanitizer's
+// report still reaches the real standard error.
+class quiet_stderr {
+public:
+    quiet_stderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null_device = ::open("/dev/null", O_WRONLY);
+        ::dup2(null_device, STDERR_FILENO);
+        ::close(null_device);
+#ifdef VPF_TESTS_SANITIZED
+        __sanitizer_set_report_fd(reinterpret_cast<void *>(intptr_t(saved_)));
+#endif
+    }
+    ~quiet_stderr() {
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+#ifdef VPF_TESTS_SANITIZED
+        __sanitizer_set_report_fd(reinterpret_cast<void *>(intptr_t(STDERR_FILENO)));
+#endif
+        ::close(saved_);
+    }
+    quiet_stderr(const quiet_stderr &) = delete;
+    quiet_stderr &operator=(const quiet_stderr &) = delete;
+
+private:
+    int saved_;
+};
+
+// What the files can make the library ask for at once: at most a column
+// definition per header byte, a key triplet's 13 bytes per stored byte,
+// and the two streams' buffers.
+int64_t request_bound(size_t table_size, size_t index_size) {
+    return int64_t(sizeof(column_def) + 16) * int64_t(table_size + index_size) + 512 * 1024;
+}
+
+// Entries an index file of this size holds whole.
+int64_t entries_in(size_t index_size) {
+    return index_size < 8 ? 0 : (int64_t(index_size) - 8) / 8;
+}
+
+// One pair of files at a time, opened and walked as the programs do, with
+// the rows left in the file and with the rows held in memory.
+class damaged_pair {
+public:
+    damaged_pair() : table_path_(dir_.file("tab")), index_path_(dir_.file("tax")) {}
+
+    const std::string &table_path() const { return table_path_; }
+
+    void write(const byte_string &table, const byte_string &index) {
+        fixture::write_file(table_path_, table);
+        fixture::write_file(index_path_, index);
+        table_size_ = table.size();
+        index_size_ = index.size();
+    }
+
+    void open_and_walk(const std::string &what) {
+        for (const int16_t request : {int16_t(storage_file), int16_t(storage_resident)}) {
+            vpf::platform::testing::fail_allocation(0);
+            table_desc table = vpf_open_table(table_path_.c_str(), request, "rb", nullptr);
+            if (table.is_open && table.record_length <= 0) {
+                EXPECT_LE(table.row_count, entries_in(index_size_)) << what;
+            }
+            EXPECT_LE(every_type::walk_like_the_programs(table), table.row_count) << what;
+            close_table(&table);
+            EXPECT_LE(vpf::platform::testing::largest_request(),
+                      request_bound(table_size_, index_size_))
+                << what << ", storage request " << request;
+        }
+    }
+
+private:
+    fixture::temp_dir dir_;
+    std::string table_path_;
+    std::string index_path_;
+    size_t table_size_ = 0;
+    size_t index_size_ = 0;
+};
+
+struct run_result {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+std::string read_text(const std::string &path) {
+    const byte_string bytes = fixture::read_file(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+// The built program on one table, standard input from /dev/null.
+run_result run(const char *program, const std::string &table_path) {
+    fixture::temp_dir streams;
+    const std::string out = streams.file("out");
+    const std::string err = streams.file("err");
+    const pid_t child = fork();
+    if (child == 0) {
+        const int in_fd = ::open("/dev/null", O_RDONLY);
+        const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
+            ::dup2(err_fd, 2) < 0)
+            _exit(126);
+        execl(program, program, table_path.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {read_text(out), read_text(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+bool ends_with_end(const std::string &out) {
+    return out.size() >= 3 && out.compare(out.size() - 3, 3, "END") == 0;
+}
+
+// Both programs end their dump, with status 0 or 1 and no sanitizer report.
+void run_both_programs(const std::string &table_path, const std::string &what) {
+    for (const char *program : {TABCOORDS_PATH, TABTEXT_PATH}) {
+        const run_result result = run(program, table_path);
+        EXPECT_TRUE(result.status == 0 || result.status == 1)
+            << program << " on " << what << ": status " << result.status << "\n" << result.err;
+        EXPECT_TRUE(ends_with_end(result.out)) << program << " on " << what;
+        EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << program << " on " << what << "\n"
+                                                                   << result.err;
+        EXPECT_EQ(result.err.find("runtime error"), std::string::npos)
+            << program << " on " << what << "\n" << result.err;
+    }
+}
+
+byte_string cut(const byte_string &bytes, size_t length) {
+    return byte_string(bytes.begin(), bytes.begin() + ptrdiff_t(length));
+}
+
+const char *order_name(bool msb_first) {
+    return msb_first ? "most significant byte first" : "least significant byte first";
+}
+
+// ---- truncation -----------------------------------------------------------
+
+TEST(DamagedInput, TablesCutAtEveryLengthOpenAndWalk) {
+    for (const bool msb_first : {false, true}) {
+        const every_type::files files = every_type::make(3, msb_first);
+        damaged_pair pair;
+        quiet_stderr quiet;
+        for (size_t length = 0; length <= files.table.size() && !testing::Test::HasFailure();
+             ++length) {
+            pair.write(cut(files.table, length), files.index);
+            pair.open_and_walk(std::string(order_name(msb_first)) + ", table cut at " +
+                               std::to_string(length));
+        }
+    }
+}
+
+TEST(DamagedInput, IndexesCutAtEveryLengthOpenAndWalk) {
+    for (const bool msb_first : {false, true}) {
+        const every_type::files files = every_type::make(3, msb_first);
+        damaged_pair pair;
+        for (size_t length = 0; length <= files.index.size() && !testing::Test::HasFailure();
+             ++length) {
+            const std::string what =
+                std::string(order_name(msb_first)) + ", index cut at " + std::to_string(length);
+            pair.write(files.table, cut(files.index, length));
+            {
+                quiet_stderr quiet;
+                pair.open_and_walk(what);
+            }
+            run_both_programs(pair.table_path(), what);
+        }
+    }
+}
+
+// The programs themselves on the cuts that matter most - inside the header,
+// at each row's first bytes and at the end of each row - and on every
+// eighth length between.
+TEST(DamagedInput, ProgramsEndTheirDumpOnTablesCutShort) {
+    const every_type::files files = every_type::make();
+    std::set<size_t> lengths = {0, 1, 3, 4, 5};
+    for (const int32_t offset : files.row_offsets)
+        for (const int32_t near : {-1, 0, 1, 4, 5}) lengths.insert(size_t(offset + near));
+    for (size_t length = 0; length <= files.table.size(); length += 8) lengths.insert(length);
+    lengths.insert(files.table.size() - 1);
+    damaged_pair pair;
+    for (const size_t length : lengths) {
+        if (length > files.table.size() || testing::Test::HasFailure()) continue;
+        pair.write(cut(files.table, length), files.index);
+        run_both_programs(pair.table_path(), "table cut at " + std::to_string(length));
+    }
+}
+
+// ---- hostile bytes ------------------------------------------------------------
+
+constexpr unsigned char hostile_values[] = {0x00, 0xFF, 0x7F, 0x80, ':', ';', '*', '\\', '"', '#'};
+
+TEST(DamagedInput, HostileBytesInTheHeaderAndFirstRows) {
+    for (const bool msb_first : {false, true}) {
+        const every_type::files files = every_type::make(3, msb_first);
+        // The header, its length word included, and rows 1 and 2.
+        const size_t flipped = size_t(files.row_offsets[2]);
+        damaged_pair pair;
+        quiet_stderr quiet;
+        for (size_t at = 0; at < flipped && !testing::Test::HasFailure(); ++at) {
+            for (const unsigned char value : hostile_values) {
+                if (files.table[at] == value) continue;
+                byte_string damaged = files.table;
+                damaged[at] = value;
+                pair.write(damaged, files.index);
+                pair.open_and_walk(std::string(order_name(msb_first)) + ", table byte " +
+                                   std::to_string(at) + " set to " + std::to_string(value));
+            }
+        }
+    }
+}
+
+TEST(DamagedInput, HostileBytesInTheIndexHeaderAndFirstEntries) {
+    const every_type::files files = every_type::make();
+    damaged_pair pair;
+    quiet_stderr quiet;
+    for (size_t at = 0; at < 8 + 2 * sizeof(index_entry); ++at) {
+        for (const unsigned char value : hostile_values) {
+            byte_string damaged = files.index;
+            damaged[at] = value;
+            pair.write(files.table, damaged);
+            pair.open_and_walk("index byte " + std::to_string(at) + " set to " +
+                               std::to_string(value));
+        }
+    }
+}
+
+// ---- the index's row count ----------------------------------------------------
+
+// A row count word that says more than the index file holds would send the
+// programs through billions of rows that can only fail.
+TEST(DamagedIndex, RowCountIsCutToTheEntriesTheIndexFileHolds) {
+    const every_type::files files = every_type::make();
+    const struct {
+        int32_t stored_count;
+        size_t index_size;
+        int32_t row_count;
+    } cases[] = {
+        {INT32_MAX, files.index.size(), 3},
+        {4, files.index.size(), 3},
+        {3, files.index.size() - 1, 2},  // the last entry cut short
+        {2, files.index.size(), 2},      // fewer than the file holds: kept
+        {1, 7, 0},                       // not even a whole header
+    };
+    damaged_pair pair;
+    for (const auto &c : cases) {
+        SCOPED_TRACE("stored row count " + std::to_string(c.stored_count) + ", index of " +
+                     std::to_string(c.index_size) + " bytes");
+        byte_string index = cut(files.index, c.index_size);
+        fixture::bytes count;
+        count.i32(c.stored_count);
+        std::copy_n(count.data().begin(), std::min<size_t>(4, index.size()), index.begin());
+        pair.write(files.table, index);
+        for (const int16_t request : {int16_t(storage_file), int16_t(storage_resident)}) {
+            fixture::captured_stream messages;
+            error_stream = messages.get();
+            table_desc table = vpf_open_table(pair.table_path().c_str(), request, "rb", nullptr);
+            error_stream = nullptr;
+            EXPECT_EQ(table.row_count, c.row_count);
+            EXPECT_EQ(messages.text().find("bad row count") != std::string::npos,
+                      c.row_count != c.stored_count)
+                << messages.text();
+            close_table(&table);
+        }
+    }
+    // The programs dump the rows there are.
+    byte_string index = files.index;
+    index[0] = index[1] = index[2] = 0xFF;
+    index[3] = 0x7F;
+    pair.write(files.table, index);
+    const run_result damaged = run(TABCOORDS_PATH, pair.table_path());
+    pair.write(files.table, files.index);
+    const run_result whole = run(TABCOORDS_PATH, pair.table_path());
+    EXPECT_EQ(damaged.out, whole.out);
+    EXPECT_EQ(damaged.status, 0);
+}
+
+}  // namespace

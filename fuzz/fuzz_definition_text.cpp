@@ -15,6 +15,28 @@ namespace {
 constexpr int32_t max_elements = 64;
 constexpr int rows_written = 3;
 
+// A definition is its caller's own: a fixed count of two billion rightly
+// asks for that many blanks as the column's null value, and that many
+// bytes in every row.  Such inputs try the machine, not the library, so
+// no number in the text may be larger than this.  Tabs and backslashes
+// are passed over, since an item drops them and joins what they split.
+constexpr int64_t largest_number = 1024;
+
+bool names_huge_numbers(const char *text, size_t size) {
+    int64_t value = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (c == '\t' || c == '\\') continue;
+        if (c < '0' || c > '9') {
+            value = 0;
+            continue;
+        }
+        value = value * 10 + (c - '0');
+        if (value > largest_number) return true;
+    }
+    return false;
+}
+
 // Hands out the input's value bytes in turn, zeros once they run out.
 class value_source {
 public:
@@ -74,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::silence_messages();
     const auto *end = static_cast<const uint8_t *>(std::memchr(data, 0, size));
     const size_t text_size = end ? size_t(end - data) : size;
-    if (text_size == 0) return 0;
+    if (text_size == 0 || names_huge_numbers(reinterpret_cast<const char *>(data), text_size))
+        return -1;  // not worth keeping in the corpus
     char *definition = static_cast<char *>(std::malloc(text_size + 1));
     std::memcpy(definition, data, text_size);
     definition[text_size] = '\0';

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "vpftable.h"
+
 namespace fuzz {
 
 inline const std::string &scratch_dir() {

@@ -6,11 +6,13 @@
 #include <cstring>
 
 #include "fuzz_scratch.h"
+#include "platform.h"
 #include "vpftable.h"
 
 namespace {
 
 constexpr int32_t max_rows_walked = 4096;
+constexpr int32_t rows_taken_by_every_name = 4;
 
 void take_fields(const table_desc &table, int32_t row_number) {
     table_row row = fetch_row(row_number, table);
@@ -27,11 +29,14 @@ void take_fields(const table_desc &table, int32_t row_number) {
         (void)field_offset(static_cast<int16_t>(column), row, table);
     }
     release_row(row, table);
-    if (table.column_count > 0) {
+    // Each name fetches the row again, so the first rows are taken by every
+    // name, the others by their last column's only.
+    const int32_t first = row_number <= rows_taken_by_every_name ? 0 : table.column_count - 1;
+    for (int32_t column = first < 0 ? 0 : first; column < table.column_count; ++column) {
         int32_t count = 0;
         unsigned char single[32];
-        const char *last_name = table.columns[table.column_count - 1].column_name;
-        if (void *values = extract_named_field(last_name, row_number, table, single, &count))
+        const char *name = table.columns[column].column_name;
+        if (void *values = extract_named_field(name, row_number, table, single, &count))
             std::free(values);
     }
 }
@@ -58,7 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string index_path = fuzz::scratch_dir() + "/tax";
     fuzz::write_file(table_path, data, table_size);
     fuzz::write_file(index_path, data + table_size, size - table_size);
+    vpf::platform::testing::fail_allocation(0);
     walk(table_path, 1);
     walk(table_path, 0);
+    // However damaged, the files decide how much is asked for: at most a
+    // column definition per header byte, a key triplet's 13 bytes per
+    // stored byte, and the streams' buffers.
+    const int64_t bound = int64_t(sizeof(column_def) + 16) * int64_t(size) + 512 * 1024;
+    if (vpf::platform::testing::largest_request() > bound) std::abort();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -311,6 +312,33 @@ TEST(DamagedIndex, RowCountIsCutToTheEntriesTheIndexFileHolds) {
     const run_result whole = run(TABCOORDS_PATH, pair.table_path());
     EXPECT_EQ(damaged.out, whole.out);
     EXPECT_EQ(damaged.status, 0);
+}
+
+// ---- the header's null values ----------------------------------------------
+
+// Every fixed 'T' column has a value in every row, so together their null
+// values need no more blanks than the file has bytes.  Counted column by
+// column, a header of many such columns asked for the file's size as many
+// times over: a 115 KB file took 394 MB.
+TEST(DamagedHeader, FixedTextColumnsTakeNoMoreBlanksTogetherThanTheFileHas) {
+    std::string text = "L;d;-;ID=I,1,P,x,:";
+    for (int i = 1; i <= 200; ++i) text += "T" + std::to_string(i) + "=T,99999,N,x,:";
+    text += ";";
+    fixture::bytes content = fixture::table_start(text);
+    content.text(std::string(2000, ' '));
+    fixture::temp_dir dir;
+    const std::string path = dir.file("tab");
+    fixture::write_file(path, content.data());
+
+    table_desc table = vpf_open_table(path.c_str(), storage_file, "rb", nullptr);
+    ASSERT_EQ(table.column_count, 201);
+    size_t blanks = 0;
+    for (int32_t c = 1; c < table.column_count; ++c)
+        blanks += std::strlen(table.columns[c].null_value.as_text);
+    EXPECT_EQ(blanks, content.size());
+    EXPECT_EQ(std::strlen(table.columns[1].null_value.as_text), content.size());
+    EXPECT_EQ(table.row_count, 0);
+    close_table(&table);
 }
 
 }  // namespace

@@ -53,9 +53,11 @@ void report_unknown_type(char letter) {
 struct header_text {
     scratch_block<char> block;
     int32_t length = 0;
-    // Most blanks a fixed 'T' column's null value may take: a table read
-    // from a file gets no more than the file's size, as no stored value of
-    // the column can be longer than that.
+    // Most blanks the fixed 'T' columns' null values may take together: a
+    // table read from a file gets no more than the file's size, as every
+    // such column has a value in every row and no row can be longer than
+    // the file.  Counted per column, a header of many such columns would
+    // ask for the file's size many times over.
     int64_t text_null_limit = std::numeric_limits<int32_t>::max() - 1;
     size_t text_start = 0;
 };
@@ -170,19 +172,24 @@ char *blanks(int32_t count) {
     return text;
 }
 
-// The record length is known to be fixed while it is not negative.
-void set_null_value(column_def &column, bool fixed, int64_t text_null_limit) {
+// The record length is known to be fixed while it is not negative.  A
+// fixed 'T' column's blanks come out of text_blanks_left.
+void set_null_value(column_def &column, bool fixed, int64_t &text_blanks_left) {
     switch (column.type_code) {
         case 'I': column.null_value.as_int = null_int; break;
         case 'S': column.null_value.as_short = null_short; break;
         case 'F': column.null_value.as_float = std::bit_cast<float>(null_float_bits); break;
         case 'R': column.null_value.as_double = null_double; break;
-        case 'T':
-            column.null_value.as_text =
-                fixed && column.element_count >= 0
-                    ? blanks(int32_t(std::min<int64_t>(column.element_count, text_null_limit)))
-                    : blanks(variable_text_null_length);
+        case 'T': {
+            if (!fixed || column.element_count < 0) {
+                column.null_value.as_text = blanks(variable_text_null_length);
+                break;
+            }
+            const int64_t length = std::min<int64_t>(column.element_count, text_blanks_left);
+            text_blanks_left -= length;
+            column.null_value.as_text = blanks(int32_t(length));
             break;
+        }
         case 'D':
             std::memset(column.null_value.as_date, ' ', date_length);
             column.null_value.as_date[date_length] = '\0';

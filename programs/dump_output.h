@@ -242,9 +242,12 @@ inline char *format_fixed(char *out, float value) {
 class output {
 public:
     output() : interactive_(isatty(STDOUT_FILENO) != 0) {
-        // Fully buffered when not a terminal: one system call per full
-        // buffer, none per line.
-        if (!interactive_) std::setvbuf(stdout, nullptr, _IOFBF, capacity);
+        // Not a terminal: one system call per full buffer, none per line.
+        // A buffered stream would copy each full buffer into its own and
+        // write it in two pieces; unbuffered, it writes it straight out.
+        // The library's few lines on standard output then go out at once,
+        // in the same order to the dump as before.
+        if (!interactive_) std::setvbuf(stdout, nullptr, _IONBF, 0);
         active() = this;
         static const bool registered = std::atexit(sync_active) == 0;
         (void)registered;

@@ -3,7 +3,6 @@
 // the ones the dump programs walk (ids, four key-triplet columns, a
 // variable coordinate list), each in both byte orders.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -82,8 +81,8 @@ public:
 
     // The index is named by the last letter, so the order goes first.
     std::string path(shape kind, bool msb_first) const {
-        return (directory_ / (std::string(msb_first ? "m" : "l") +
-                              (kind == shape::fixed ? "fix" : "edg")))
+        return (directory_ /
+                (std::string(msb_first ? "m" : "l") + (kind == shape::fixed ? "fix" : "edg")))
             .string();
     }
 
@@ -136,7 +135,9 @@ private:
     table_desc table_;
 };
 
-shape shape_arg(const benchmark::State &state) { return state.range(0) == 0 ? shape::fixed : shape::edges; }
+shape shape_arg(const benchmark::State &state) {
+    return state.range(0) == 0 ? shape::fixed : shape::edges;
+}
 
 // Rows one after another from the stream, going back to row 1 at the end.
 void read_next_row_walk(benchmark::State &state) {

@@ -12,8 +12,7 @@ namespace vpf::platform {
 // ---- critical-error vector -------------------------------------------------
 // A handler gets the error code, the device word (top bit clear: a disk) and
 // the device header, and answers the action code (0: ignore the error).
-using critical_handler = int (*)(int error_code, int device_info,
-                                 void *device_header);
+using critical_handler = int (*)(int error_code, int device_info, void *device_header);
 
 critical_handler get_critical_handler();
 void set_critical_handler(critical_handler handler);

@@ -51,11 +51,19 @@ constexpr int32_t memory_size(char type_code) {
 
 constexpr bool is_type_letter(char c) {
     switch (c) {
-        case 'T': case 'I': case 'S': case 'F': case 'R': case 'D':
-        case 'C': case 'Z': case 'B': case 'Y': case 'K': case 'X':
-            return true;
-        default:
-            return false;
+        case 'T':
+        case 'I':
+        case 'S':
+        case 'F':
+        case 'R':
+        case 'D':
+        case 'C':
+        case 'Z':
+        case 'B':
+        case 'Y':
+        case 'K':
+        case 'X': return true;
+        default: return false;
     }
 }
 
@@ -85,8 +93,7 @@ constexpr int32_t id_width(unsigned code) {
 
 // Stored bytes of a key triplet with these size codes: 1 to 13.
 constexpr int32_t key_triplet_size(unsigned char size_codes) {
-    return 1 + id_width(size_codes >> 6) + id_width(size_codes >> 4) +
-           id_width(size_codes >> 2);
+    return 1 + id_width(size_codes >> 6) + id_width(size_codes >> 4) + id_width(size_codes >> 2);
 }
 
 // A scratch block that is freed on every way out.
@@ -98,9 +105,15 @@ using scratch_block = std::unique_ptr<T, free_deleter>;
 
 // Each module's allocator: a block of size bytes, or the module's "out of
 // memory in ..." message and the end of the program.
-namespace table_module { void *alloc_or_exit(int32_t size); }
-namespace read_module { void *alloc_or_exit(int32_t size); }
-namespace write_module { void *alloc_or_exit(int32_t size); }
+namespace table_module {
+void *alloc_or_exit(int32_t size);
+}
+namespace read_module {
+void *alloc_or_exit(int32_t size);
+}
+namespace write_module {
+void *alloc_or_exit(int32_t size);
+}
 
 }  // namespace vpf
 
@@ -137,7 +150,6 @@ constexpr bool is_element_code(int type) { return type == elem_null || layout_of
 void reverse_components(unsigned char *bytes, size_t count, element_layout layout);
 
 // The "out of memory in ..." report shared by the three allocators.
-[[noreturn]] void report_exhaustion(const char *message, const char *numbers_format,
-                                    int32_t size);
+[[noreturn]] void report_exhaustion(const char *message, const char *numbers_format, int32_t size);
 
 }  // namespace vpf

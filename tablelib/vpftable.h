@@ -46,6 +46,7 @@ extern "C" {
  *   X       null column          0              nothing         zero
  * ---------------------------------------------------------------------- */
 
+/* clang-format off */
 typedef struct coord_2f { float x, y; } coord_2f;
 typedef struct coord_3f { float x, y, z; } coord_3f;
 typedef struct coord_2d { double x, y; } coord_2d;
@@ -141,6 +142,7 @@ typedef struct table_desc {
     unsigned char is_open;
     unsigned char msb_first;
 } table_desc;
+/* clang-format on */
 
 /* ------------------------------------------------------------------------
  * Process-wide settings.
@@ -235,8 +237,8 @@ char *read_text_defstr(FILE *file, FILE *messages);
  * beginning with 'r' reads, any other writes; writing takes ownership of
  * definition_text, the new table's header ending with ';'.  A failed open
  * returns a descriptor whose is_open is 0. */
-table_desc vpf_open_table(const char *path, int16_t storage_request,
-                          const char *mode, char *definition_text);
+table_desc vpf_open_table(const char *path, int16_t storage_request, const char *mode,
+                          char *definition_text);
 
 /* Release everything the descriptor owns; for a table opened for writing,
  * complete its index header.  Does nothing for a table not open. */
@@ -251,8 +253,7 @@ int32_t is_table_file(const char *path);
 
 /* Open a table file; when that fails, ask for the data disc through
  * show_lines and try again for as long as show_lines answers nonzero. */
-FILE *open_with_prompt(const char *path, const char *mode,
-                       const char *disc_name);
+FILE *open_with_prompt(const char *path, const char *mode, const char *disc_name);
 
 /* The message hook, supplied by the host program: show n lines, answer
  * nonzero to have the open tried again.  The library's default writes the
@@ -263,8 +264,7 @@ int16_t show_lines(char **lines, int16_t n);
  * errors (top bit of device_info clear) are recorded in last_device_error
  * and ignored (result 0); other devices print "device error" and fail the
  * call (result -1). */
-int device_error_handler(int error_code, int device_info,
-                         void *device_header);
+int device_error_handler(int error_code, int device_info, void *device_header);
 
 /* ------------------------------------------------------------------------
  * The record index.
@@ -278,7 +278,7 @@ int32_t index_length(int32_t n, table_desc table);
  * Reading rows.
  * ---------------------------------------------------------------------- */
 
-table_row read_next_row(table_desc table);     /* at the current position */
+table_row read_next_row(table_desc table); /* at the current position */
 key_triplet read_key_triplet(table_desc table);
 table_row read_row_at(int32_t n, table_desc table);
 table_row fetch_row(int32_t n, table_desc table); /* n clamped */
@@ -292,14 +292,12 @@ void release_row(table_row row, table_desc table);
 /* Column n's value.  A column defined with exactly one element is copied
  * into value and the result is NULL; any other gives a new block (free)
  * and writes the element count to *count. */
-void *extract_field(int32_t n, table_row row, table_desc table, void *value,
-                    int32_t *count);
+void *extract_field(int32_t n, table_row row, table_desc table, void *value, int32_t *count);
 
 int32_t column_index(const char *name, table_desc table); /* -1: none */
-void *extract_named_field(const char *name, int32_t row_number,
-                          table_desc table, void *value, int32_t *count);
-void *fetch_field(int32_t n, int32_t row_number, table_desc table,
-                  void *value, int32_t *count);
+void *extract_named_field(const char *name, int32_t row_number, table_desc table, void *value,
+                          int32_t *count);
+void *fetch_field(int32_t n, int32_t row_number, table_desc table, void *value, int32_t *count);
 
 /* Byte offset of column n's value within the stored row (without the
  * counts of variable-count columns); -1 when n is out of range. */
@@ -314,8 +312,8 @@ int16_t format_date_text(char *date, char *out);
  * ---------------------------------------------------------------------- */
 
 table_row new_row(table_desc table);
-int32_t store_field(int32_t field, table_row row, table_desc table,
-                    const void *value, int32_t count);
+int32_t store_field(int32_t field, table_row row, table_desc table, const void *value,
+                    int32_t count);
 void clear_field(int32_t field, table_row row, table_desc table);
 int32_t write_next_row(table_row row, table_desc *table);
 int32_t write_key_triplet(key_triplet value, FILE *file);

@@ -25,7 +25,10 @@ class bytes {
 public:
     explicit bytes(bool msb_first = false) : msb_(msb_first) {}
 
-    bytes &u8(unsigned v) { data_.push_back(static_cast<unsigned char>(v)); return *this; }
+    bytes &u8(unsigned v) {
+        data_.push_back(static_cast<unsigned char>(v));
+        return *this;
+    }
     bytes &i16(int16_t v) { return put(static_cast<uint16_t>(v), 2); }
     bytes &u16(uint16_t v) { return put(v, 2); }
     bytes &i32(int32_t v) { return put(static_cast<uint32_t>(v), 4); }

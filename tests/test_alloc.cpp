@@ -1,7 +1,7 @@
 // The three modules' alloc_or_exit, and the platform's memory and
 // program-end services they stand on.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -64,8 +64,10 @@ TEST_F(alloc, exhaustion_reports_the_module_size_and_free_memory_and_exits_with_
         {vpf::write_module::alloc_or_exit, 0, 123456, "^out of memory in vpfwrite  0  123456\n$"},
         {vpf::table_module::alloc_or_exit, 0, 77, "^out of memory in vpftable   0 \\(77\\) $"},
         {vpf::read_module::alloc_or_exit, 0, 0, "^out of memory in vpfread  0  0\n$"},
-        {vpf::write_module::alloc_or_exit, 4096, 5000000000, "^out of memory in vpfwrite  4096  2147483647\n$"},
-        {vpf::table_module::alloc_or_exit, 65536, 1, "^out of memory in vpftable   65536 \\(1\\) $"},
+        {vpf::write_module::alloc_or_exit, 4096, 5000000000,
+         "^out of memory in vpfwrite  4096  2147483647\n$"},
+        {vpf::table_module::alloc_or_exit, 65536, 1,
+         "^out of memory in vpftable   65536 \\(1\\) $"},
         {vpf::read_module::alloc_or_exit, -1, 99, "^out of memory in vpfread  -1  99\n$"},
     };
     for (const auto &c : cases) {
@@ -158,7 +160,10 @@ TEST_F(alloc, requests_of_zero_bytes_or_less_yield_no_block) {
 }
 
 TEST_F(alloc, free_memory_is_clamped_to_32_bits) {
-    const struct { int64_t bytes; int32_t reported; } cases[] = {
+    const struct {
+        int64_t bytes;
+        int32_t reported;
+    } cases[] = {
         {0, 0},
         {1234, 1234},
         {INT32_MAX, INT32_MAX},

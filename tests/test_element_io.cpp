@@ -73,37 +73,59 @@ struct element_case {
 
 const element_case element_cases[] = {
     {"char", elem_char, [](fixture::bytes &b) { b.text("aZ\x01"); }, {3, 3}, {3, 3}},
-    {"short", elem_short, [](fixture::bytes &b) { b.i16(0x0102).i16(-3).i16(-32767); },
-     {1, 1}, {3, 1}},
-    {"long", elem_long,
-     [](fixture::bytes &b) { b.i32(258).i32(-2147483647).i32(0x01020304); }, {3, 1}, {3, 1}},
-    {"float", elem_float, [](fixture::bytes &b) { b.f32(1.0f).f32(-2.5f).f32(1e30f); },
-     {1, 1}, {3, 1}},
-    {"double", elem_double, [](fixture::bytes &b) { b.f64(1.0 / 3).f64(-1e300).f64(2.0); },
-     {1, 1}, {3, 1}},
-    {"date", elem_date,
+    {"short",
+     elem_short,
+     [](fixture::bytes &b) { b.i16(0x0102).i16(-3).i16(-32767); },
+     {1, 1},
+     {3, 1}},
+    {"long",
+     elem_long,
+     [](fixture::bytes &b) { b.i32(258).i32(-2147483647).i32(0x01020304); },
+     {3, 1},
+     {3, 1}},
+    {"float",
+     elem_float,
+     [](fixture::bytes &b) { b.f32(1.0f).f32(-2.5f).f32(1e30f); },
+     {1, 1},
+     {3, 1}},
+    {"double",
+     elem_double,
+     [](fixture::bytes &b) { b.f64(1.0 / 3).f64(-1e300).f64(2.0); },
+     {1, 1},
+     {3, 1}},
+    {"date",
+     elem_date,
      [](fixture::bytes &b) {
          b.text("19991231235959.00   ").text("20000101000000+0100 ").text("2001 02 03 04 05 06 ");
      },
-     {3, 3}, {3, 3}},
-    {"coord_2f", elem_coord_2f,
+     {3, 3},
+     {3, 3}},
+    {"coord_2f",
+     elem_coord_2f,
      [](fixture::bytes &b) { b.f32(1.0f).f32(2.0f).f32(-3.5f).f32(4.25f).f32(0.1f).f32(1e-30f); },
-     {3, 1}, {3, 1}},
-    {"coord_3f", elem_coord_3f,
+     {3, 1},
+     {3, 1}},
+    {"coord_3f",
+     elem_coord_3f,
      [](fixture::bytes &b) {
          for (float v : {1.0f, 2.0f, 3.0f, -4.0f, 5.5f, 6.0f, 7.0f, 8.0f, -9.75f}) b.f32(v);
      },
-     {1, 1}, {3, 1}},
-    {"coord_2d", elem_coord_2d,
+     {1, 1},
+     {3, 1}},
+    {"coord_2d",
+     elem_coord_2d,
      [](fixture::bytes &b) {
          for (double v : {1.0, 2.0, -3.5, 4.25, 1e-300, 6.0}) b.f64(v);
      },
-     {1, 1}, {3, 1}},
-    {"coord_3d", elem_coord_3d,
+     {1, 1},
+     {3, 1}},
+    {"coord_3d",
+     elem_coord_3d,
      [](fixture::bytes &b) {
          for (double v : {1.0, 2.0, 3.0, -4.0, 5.5, 6.0, 7.0, 8.0, -9.75}) b.f64(v);
      },
-     {1, 1}, {3, 1}},
+     {1, 1},
+     {3, 1}},
 };
 
 byte_string three_of(const element_case &c, bool msb_first) {
@@ -160,8 +182,8 @@ TEST_F(element_io, a_single_element_reads_and_writes_as_one) {
 
             FILE *file = for_writing();
             EXPECT_EQ(VpfWrite(buffer.data(), c.type, 1, file), 1);
-            EXPECT_EQ(written(file), byte_string(stored_three.begin(),
-                                                 stored_three.begin() + long(width)));
+            EXPECT_EQ(written(file),
+                      byte_string(stored_three.begin(), stored_three.begin() + long(width)));
         }
     }
 }
@@ -273,12 +295,14 @@ TEST_F(element_io, short_reads_at_end_of_file) {
         {elem_coord_2f, 1, 1, 4, 0, false},
     };
     for (const short_read &r : cases) {
-        const element_case &c = *std::find_if(std::begin(element_cases), std::end(element_cases),
-                                              [&](const element_case &e) { return e.type == r.type; });
+        const element_case &c =
+            *std::find_if(std::begin(element_cases), std::end(element_cases),
+                          [&](const element_case &e) { return e.type == r.type; });
         SCOPED_TRACE(trace(c, r.flag) + ", " + std::to_string(r.whole) + " whole elements");
         const size_t width = size_t(vpf::layout_of(r.type).width);
         const byte_string all = three_of(c, stored_msb_for(r.flag));
-        FILE *file = stored(byte_string(all.begin(), all.begin() + long(r.whole * width + r.partial)));
+        FILE *file =
+            stored(byte_string(all.begin(), all.begin() + long(r.whole * width + r.partial)));
         byte_swap_active = r.flag;
         byte_string buffer(3 * width, 0xEE);
 
@@ -322,7 +346,10 @@ TEST(null_values, null_double_and_its_float_have_all_fraction_bits_set) {
 // Only the one bit pattern is null: other NaNs are data, and so is every
 // value that compares equal to nothing or to everything.
 TEST(null_values, tests_compare_bytes_not_values) {
-    const struct { uint32_t bits; int null; } floats[] = {
+    const struct {
+        uint32_t bits;
+        int null;
+    } floats[] = {
         {0x7FFFFFFFu, 1}, {0x7FC00000u, 0}, {0xFFFFFFFFu, 0},
         {0x7F800000u, 0}, {0x7FFFFFFEu, 0}, {0x00000000u, 0},
     };
@@ -330,7 +357,10 @@ TEST(null_values, tests_compare_bytes_not_values) {
         SCOPED_TRACE(f.bits);
         EXPECT_EQ(float_is_null(std::bit_cast<float>(f.bits)), f.null);
     }
-    const struct { uint64_t bits; int null; } doubles[] = {
+    const struct {
+        uint64_t bits;
+        int null;
+    } doubles[] = {
         {UINT64_C(0x7FFFFFFFFFFFFFFF), 1}, {UINT64_C(0x7FF8000000000000), 0},
         {UINT64_C(0xFFFFFFFFFFFFFFFF), 0}, {UINT64_C(0x7FFFFFFFFFFFFFFE), 0},
         {UINT64_C(0x7FFFFFFFE0000000), 0}, {UINT64_C(0x0000000000000000), 0},

@@ -30,8 +30,8 @@ byte_string variable_row(int32_t id, std::string_view name, bool msb = false) {
 
 // Writes a table and its index under the given paths.
 void write_variable_table(const std::string &table_path, const std::string &index_path,
-                          const std::vector<byte_string> &rows, std::string_view header = variable_header,
-                          bool msb = false) {
+                          const std::vector<byte_string> &rows,
+                          std::string_view header = variable_header, bool msb = false) {
     fixture::bytes table = fixture::table_start(header, msb);
     std::vector<int32_t> lengths;
     for (const byte_string &row : rows) {
@@ -213,8 +213,8 @@ TEST(OpenTable, EmptyPathFailsLikeAFileThatCannotBeOpened) {
         captured_messages messages;
         table_desc table = vpf_open_table(path, 1, "rb", nullptr);
         expect_not_open(table);
-        EXPECT_EQ(messages.text(), std::string("\nvpf_open_table: error opening <") +
-                                       (path[0] ? " " : "") + ">\n");
+        EXPECT_EQ(messages.text(),
+                  std::string("\nvpf_open_table: error opening <") + (path[0] ? " " : "") + ">\n");
     }
     // The blank path is a name to look for, so the disc is asked for once.
     EXPECT_EQ(test_hooks::shown_lines().size(), 1u);
@@ -227,7 +227,8 @@ TEST(OpenTable, EmptyPathFailsLikeAFileThatCannotBeOpened) {
     fixture::write_file(input, std::string_view("Zq"));
     if (std::freopen(input.c_str(), "r", stdin) == nullptr) std::_Exit(90);
     table_desc table = vpf_open_table(path.c_str(), 1, mode, definition);
-    if (table.is_open != 0 || table.directory != nullptr || table.columns != nullptr) std::_Exit(91);
+    if (table.is_open != 0 || table.directory != nullptr || table.columns != nullptr)
+        std::_Exit(91);
     const int next = std::getchar();
     std::exit(next == 'Z' ? 10 : next == 'q' ? 11 : 12);
 }
@@ -253,8 +254,7 @@ TEST(OpenTableDeathTest, IndexThatCannotBeCreatedFailsTheWriteWithoutWaiting) {
 // A header text of exactly 60 characters for rows of three integers.
 std::string header_of_sixty() {
     std::string header = "L;";
-    const std::string columns =
-        ";-;ID=I,1,P,Id,-,-,-,:A=I,1,N,a,-,-,-,:B=I,1,N,b,-,-,-,:;";
+    const std::string columns = ";-;ID=I,1,P,Id,-,-,-,:A=I,1,N,a,-,-,-,:B=I,1,N,b,-,-,-,:;";
     header += std::string(60 - header.size() - columns.size(), 'd') + columns;
     return header;
 }
@@ -332,12 +332,12 @@ TEST(OpenTable, RowsAreHeldInMemoryOnRequestWhenTheyFitTheSmallerLimit) {
         int64_t free_memory;
         bool resident;
     } cases[] = {
-        {path, 0, need + 1, true},  {path, 2, need + 1, true}, {path, 0, need, false},
+        {path, 0, need + 1, true},   {path, 2, need + 1, true},  {path, 0, need, false},
         {path, 1, INT32_MAX, false}, {big, 0, INT32_MAX, false},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE("request " + std::to_string(c.request) + ", " +
-                     std::to_string(c.free_memory) + " bytes free");
+        SCOPED_TRACE("request " + std::to_string(c.request) + ", " + std::to_string(c.free_memory) +
+                     " bytes free");
         free_memory_as figure(c.free_memory);
         open_table table(c.path, c.request);
         ASSERT_EQ(table->is_open, 1);
@@ -401,12 +401,14 @@ class OpenForWriting : public ::testing::TestWithParam<bool> {};
 
 TEST_P(OpenForWriting, HeaderAndIndexHeaderAreWrittenInTheTablesOrderAndRowsReadBack) {
     const bool msb = GetParam();
-    const std::string definition = std::string(msb ? "M" : "L") + std::string(variable_header.substr(1));
+    const std::string definition =
+        std::string(msb ? "M" : "L") + std::string(variable_header.substr(1));
     fixture::temp_dir dir;
     const std::string path = dir.file("new");
     // A table of the other byte order, to be used while this one is open.
     fixture::temp_dir other;
-    const std::string other_definition = std::string(msb ? "L" : "M") + std::string(variable_header.substr(1));
+    const std::string other_definition =
+        std::string(msb ? "L" : "M") + std::string(variable_header.substr(1));
     write_variable_table(other.file("tab"), other.file("tax"), {variable_row(1, "a", !msb)},
                          other_definition, !msb);
 
@@ -497,7 +499,8 @@ TEST(IsTableFile, LooksForTheSemicolonWhereTheLengthWordInItsOwnOrderPoints) {
         {"least significant first", fixture::table_start(text).i32(5).data(), 1},
         {"most significant first", fixture::table_start(msb_text, true).i32(5).data(), 1},
         {"lower-case letter", fixture::table_start("m" + text.substr(1), true).data(), 1},
-        {"no semicolon there", fixture::table_start(text.substr(0, text.size() - 1) + ":").data(), 0},
+        {"no semicolon there", fixture::table_start(text.substr(0, text.size() - 1) + ":").data(),
+         0},
         {"length past the end", fixture::bytes().i32(400).text(text).data(), 0},
         {"length 0", fixture::bytes().i32(0).text(text).data(), 0},
         {"negative length", fixture::bytes().i32(-3).text(text).data(), 0},

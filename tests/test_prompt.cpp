@@ -86,8 +86,7 @@ TEST_F(prompt, tries_again_after_every_nonzero_answer_until_the_open_succeeds) {
 
     EXPECT_NE(open(path), nullptr);
     EXPECT_EQ(test_hooks::shown_lines(), std::vector<lines>(3, prompt_for(path)));
-    EXPECT_EQ(handlers_in_hook,
-              std::vector<platform::critical_handler>(3, &device_error_handler));
+    EXPECT_EQ(handlers_in_hook, std::vector<platform::critical_handler>(3, &device_error_handler));
 }
 
 TEST_F(prompt, tries_again_until_the_hook_answers_0) {
@@ -99,7 +98,10 @@ TEST_F(prompt, tries_again_until_the_hook_answers_0) {
 // A path that starts with the data drive's letter, in either case, is on the
 // drive that holds the data: no disc can be missing, so there is no prompt.
 TEST_F(prompt, a_path_on_the_data_drive_fails_at_once) {
-    const struct { char drive; const char *path; } cases[] = {
+    const struct {
+        char drive;
+        const char *path;
+    } cases[] = {
         {'q', "Q-no-such-dir/edg"}, {'Q', "q-no-such-dir/edg"}, {'Q', "Q-no-such-dir/edg"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
@@ -129,7 +131,8 @@ TEST_F(prompt, the_disc_line_holds_40_characters_and_the_path_line_54) {
     open("x", "rb", "Disc 2");
 
     ASSERT_EQ(test_hooks::shown_lines().size(), 2u);
-    EXPECT_EQ(test_hooks::shown_lines()[0], prompt_for(long_path.substr(0, 54), long_disc.substr(0, 40)));
+    EXPECT_EQ(test_hooks::shown_lines()[0],
+              prompt_for(long_path.substr(0, 54), long_disc.substr(0, 40)));
     EXPECT_EQ(test_hooks::shown_lines()[1], prompt_for("x", "Disc 2"));
 }
 

@@ -117,13 +117,45 @@ struct every_kind_row {
 };
 
 const std::vector<every_kind_row> every_kind_rows = {
-    {1, "first edge", 'A', {{1.5f, -2.25f}, {3.0f, 4.0f}}, {{0xE4, 70000, 65535, 255}}, 0,
-     "20240131235959.00000", {-32767, 7}, {1e300, -0.5}, {0.25f}, {{1, 2, 3}}, {{-1e-9, 2.5}},
+    {1,
+     "first edge",
+     'A',
+     {{1.5f, -2.25f}, {3.0f, 4.0f}},
+     {{0xE4, 70000, 65535, 255}},
+     0,
+     "20240131235959.00000",
+     {-32767, 7},
+     {1e300, -0.5},
+     {0.25f},
+     {{1, 2, 3}},
+     {{-1e-9, 2.5}},
      {{1, 2, 3}, {4, 5, 6}}},
-    {2, "x", 'B', {{0, 0}}, {{0x00, 0, 0, 0}, {0x54, 1, 2, 3}}, 3, "19991231000000      ",
-     {1}, {2}, {-3.5f, 1e30f}, {}, {{7, 8}}, {{-1, -2, -3}}},
-    {-2147483647, "the third and last row", 'C', {}, {}, 5, "00000000000000000000", {}, {},
-     {}, {{-1, -2, -3}, {4, 5, 6}}, {}, {}},
+    {2,
+     "x",
+     'B',
+     {{0, 0}},
+     {{0x00, 0, 0, 0}, {0x54, 1, 2, 3}},
+     3,
+     "19991231000000      ",
+     {1},
+     {2},
+     {-3.5f, 1e30f},
+     {},
+     {{7, 8}},
+     {{-1, -2, -3}}},
+    {-2147483647,
+     "the third and last row",
+     'C',
+     {},
+     {},
+     5,
+     "00000000000000000000",
+     {},
+     {},
+     {},
+     {{-1, -2, -3}, {4, 5, 6}},
+     {},
+     {}},
 };
 
 byte_string stored_every_kind(const every_kind_row &r, bool msb) {
@@ -232,12 +264,12 @@ TEST_P(EveryKind, RowsReadBackAsStoredWhereverTheyAreHeld) {
         EXPECT_EQ(element<int32_t>(fetched(n, *table)[0]), -2147483647);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ByteOrdersAndPlacements, EveryKind,
-    ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(placements)),
-    [](const auto &info) {
-        return std::string(std::get<0>(info.param) ? "Msb" : "Lsb") + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(ByteOrdersAndPlacements, EveryKind,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(placements)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param) ? "Msb" : "Lsb") +
+                                    std::get<1>(info.param).name;
+                         });
 
 // ---- fixed-length rows -----------------------------------------------------
 
@@ -359,7 +391,7 @@ TEST(ReadRows, StoredCountsOfZeroGiveNoDataButTextGivesAnEmptyString) {
 
 struct triplet_case {
     unsigned char size_codes;
-    uint32_t row, tile, ext;  // as stored
+    uint32_t row, tile, ext;               // as stored
     int32_t row_id, tile_id, external_id;  // as read
     long stored_bytes;
 };
@@ -389,8 +421,9 @@ TEST_P(KeyTriplets, EverySizeCodeReadsItsWidthsUnsignedBelowFourBytes) {
     for (const triplet_case &c : triplet_cases) stored.key(c.size_codes, c.row, c.tile, c.ext);
     stored.i32(42);
     fixture::temp_dir dir;
-    const std::string header = std::string(msb ? "M" : "L") +
-                               ";keys;-;ID=I,1,P,Id,-,-,-,:KEYS=K,*,N,k,-,-,-,:AFTER=I,1,N,a,-,-,-,:;";
+    const std::string header =
+        std::string(msb ? "M" : "L") +
+        ";keys;-;ID=I,1,P,Id,-,-,-,:KEYS=K,*,N,k,-,-,-,:AFTER=I,1,N,a,-,-,-,:;";
     const std::string path = write_table(dir, header, msb, {stored.data()});
     open_table table(path);
 
@@ -401,7 +434,8 @@ TEST_P(KeyTriplets, EverySizeCodeReadsItsWidthsUnsignedBelowFourBytes) {
         for (size_t i = 0; i < std::size(triplet_cases); ++i) {
             const triplet_case &c = triplet_cases[i];
             const std::array<int32_t, 4> want = {c.size_codes, c.row_id, c.tile_id, c.external_id};
-            EXPECT_EQ(parts_of(element<key_triplet>(row[1], i)), want) << std::hex << int(c.size_codes);
+            EXPECT_EQ(parts_of(element<key_triplet>(row[1], i)), want)
+                << std::hex << int(c.size_codes);
         }
         EXPECT_EQ(element<int32_t>(row[2]), 42);
     }
@@ -468,9 +502,9 @@ TEST(ReadRows, CoordinatesThatFindNoMemoryAreReadOverAndTheRowGoesOn) {
     fixture::bytes stored;
     stored.i32(5).i32(3).f32(1).f32(2).f32(3).f32(4).f32(5).f32(6).i32(77);
     fixture::temp_dir dir;
-    const std::string path = write_table(
-        dir, "L;c;-;ID=I,1,P,Id,-,-,-,:PTS=C,*,N,p,-,-,-,:TAIL=I,1,N,t,-,-,-,:;", false,
-        {stored.data()});
+    const std::string path =
+        write_table(dir, "L;c;-;ID=I,1,P,Id,-,-,-,:PTS=C,*,N,p,-,-,-,:TAIL=I,1,N,t,-,-,-,:;", false,
+                    {stored.data()});
     open_table table(path);
     // The row block, the ID, then the coordinates.
     vpf::platform::testing::fail_allocation(3);

@@ -68,7 +68,8 @@ class both_indexes {
 public:
     both_indexes(int32_t rows, bool msb_first) : layout_(layout_of_rows(rows, 120)) {
         const std::string path = dir_.file("tax");
-        fixture::write_file(path, fixture::index_for(layout_.lengths, layout_.first_offset, msb_first));
+        fixture::write_file(path,
+                            fixture::index_for(layout_.lengths, layout_.first_offset, msb_first));
         index_file_ = std::fopen(path.c_str(), "rb");
 
         in_file_.index_storage = storage_file;
@@ -105,8 +106,8 @@ TEST(RecordIndex, FixedLengthRowsAreComputedAndClamped) {
     const table_desc table = computed_table(64, 12, 8);
     const struct {
         int32_t n, offset;
-    } cases[] = {{1, 64}, {2, 76}, {8, 148}, {0, 64}, {-3, 64}, {INT32_MIN, 64}, {9, 148},
-                 {INT32_MAX, 148}};
+    } cases[] = {{1, 64},  {2, 76},         {8, 148}, {0, 64},
+                 {-3, 64}, {INT32_MIN, 64}, {9, 148}, {INT32_MAX, 148}};
     for (const auto &c : cases) {
         EXPECT_EQ(row_file_offset(c.n, table), c.offset) << "row " << c.n;
         EXPECT_EQ(index_length(c.n, table), 12) << "row " << c.n;

@@ -65,16 +65,15 @@ std::vector<std::vector<value>> every_type_rows() {
         {elements<int32_t>({1}), text("Main"), text("ABC"), text("Y"),
          elements<int32_t>({10, -20, 2147483647}), elements<int16_t>({-32768, 32767}),
          elements<float>({1.5f}), elements<double>({0.25, -0.0, null_double}),
-         dates("19991231235959      "),
-         dates("20000101120000+0100 20240229000000-0500 "),
+         dates("19991231235959      "), dates("20000101120000+0100 20240229000000-0500 "),
          elements<coord_2f>({{1, 2}, {-3, 0.25f}}), elements<coord_3f>({{1, 2, 3}}),
          elements<coord_2d>({{-1.5, 1e300}}), elements<coord_3d>({{4, 5, 6}, {7, 8, 9}}),
          elements<key_triplet>({{0xE4, 0x01020304, 0xFFFF, 0xAB}, {0x40, 5, 0, 0}, {0, 0, 0, 0}}),
          elements<key_triplet>({{0xFC, -1, 65536, 3}}), none()},
         {elements<int32_t>({2}), text("Harbour Road and Quay"), text("XY "), text(" "),
          elements<int32_t>({-2147483647}), elements<int16_t>({0, -32767}),
-         elements<float>({null_float}), elements<double>({3.0}),
-         dates("20240101000000+0000 "), dates("19700101000000      "),
+         elements<float>({null_float}), elements<double>({3.0}), dates("20240101000000+0000 "),
+         dates("19700101000000      "),
          elements<coord_2f>({{8.5f, 49.75f}, {8.625f, 49.75f}, {8.75f, 49.8125f}}),
          elements<coord_3f>({{-1, -2, -3}}), elements<coord_2d>({{1, 2}, {3, 4}, {5, 6}}),
          elements<coord_3d>({{0, 0, 0}, {-1e-300, 2, 3}}),
@@ -117,7 +116,8 @@ int32_t write_row(table_desc &table, const std::vector<value> &values) {
     held_row row(new_row(table), table);
     for (size_t i = 0; i < values.size(); ++i) {
         if (!values[i].stored) continue;
-        EXPECT_EQ(store_field(int32_t(i), row.get(), table, values[i].bytes.c_str(), values[i].count), 0)
+        EXPECT_EQ(
+            store_field(int32_t(i), row.get(), table, values[i].bytes.c_str(), values[i].count), 0)
             << table.columns[i].column_name;
     }
     return write_next_row(row.get(), &table);
@@ -128,9 +128,7 @@ void expect_value(const column_def &column, const field_value &field, const valu
     ASSERT_EQ(field.count, expected.count);
     const auto *data = static_cast<const char *>(field.data);
     switch (column.type_code) {
-        case 'X':
-            EXPECT_EQ(data, nullptr);
-            return;
+        case 'X': EXPECT_EQ(data, nullptr); return;
         case 'T':
             ASSERT_NE(data, nullptr);
             if (field.count == 1) {
@@ -219,9 +217,9 @@ TEST_P(RoundTrip, TableAndIndexFilesHoldTheFormatsBytes) {
     const std::string header = definition(msb(), columns);
     {
         opened_table table(table_path(), "wb", header);
-        ASSERT_EQ(write_row(table.desc(), {elements<int32_t>({1}), text("Main"),
-                                           elements<coord_2f>({{1, 2}}),
-                                           elements<key_triplet>({{0xE4, 258, 3, 4}})}),
+        ASSERT_EQ(write_row(table.desc(),
+                            {elements<int32_t>({1}), text("Main"), elements<coord_2f>({{1, 2}}),
+                             elements<key_triplet>({{0xE4, 258, 3, 4}})}),
                   0);
         ASSERT_EQ(write_row(table.desc(), {elements<int32_t>({2}), text("Harbour"),
                                            elements<coord_2f>({{-3, 0.25f}, {4, 5}}),
@@ -236,8 +234,9 @@ TEST_P(RoundTrip, TableAndIndexFilesHoldTheFormatsBytes) {
     EXPECT_EQ(fixture::read_file(table_path()), table_bytes.data());
 
     const int32_t first_offset = 4 + int32_t(header.size());
-    EXPECT_EQ(fixture::read_file(index_path()),
-              fixture::index_for({int32_t(row1.size()), int32_t(row2.size())}, first_offset, msb()));
+    EXPECT_EQ(
+        fixture::read_file(index_path()),
+        fixture::index_for({int32_t(row1.size()), int32_t(row2.size())}, first_offset, msb()));
 }
 
 TEST_P(RoundTrip, EmptyVariableValuesComeBackAsOneNullElement) {
@@ -252,13 +251,12 @@ TEST_P(RoundTrip, EmptyVariableValuesComeBackAsOneNullElement) {
         ASSERT_EQ(write_row(table.desc(), empty), 0);
     }
     opened_table table(table_path(), "rb");
-    expect_rows(table.desc(),
-                {{elements<int32_t>({5}), text(" "), elements<int32_t>({-2147483647}),
-                  elements<int16_t>({-32767}), elements<float>({null_float}),
-                  elements<double>({null_double}), dates("                    "),
-                  elements<coord_2f>({{0, 0}}), elements<coord_3f>({{0, 0, 0}}),
-                  elements<coord_2d>({{0, 0}}), elements<coord_3d>({{0, 0, 0}}),
-                  elements<key_triplet>({{0, 0, 0, 0}})}});
+    expect_rows(table.desc(), {{elements<int32_t>({5}), text(" "), elements<int32_t>({-2147483647}),
+                                elements<int16_t>({-32767}), elements<float>({null_float}),
+                                elements<double>({null_double}), dates("                    "),
+                                elements<coord_2f>({{0, 0}}), elements<coord_3f>({{0, 0, 0}}),
+                                elements<coord_2d>({{0, 0}}), elements<coord_3d>({{0, 0, 0}}),
+                                elements<key_triplet>({{0, 0, 0, 0}})}});
 }
 
 TEST_P(RoundTrip, ARejectedRowLeavesNoTraceInTheTable) {

@@ -2,7 +2,6 @@
 // samples/src gives the committed files byte for byte, and vpfbuild reads
 // its row text as documented.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <bit>
@@ -43,9 +42,9 @@ run_result vpfbuild(const fixture::temp_dir &dir, std::string_view definition,
 
 TEST(Samples, RebuildingFromTheSourcesGivesTheSameBytes) {
     fixture::temp_dir dir;
-    const run_result result = run("sh " + (samples / "rebuild.sh").string() + " " +
-                                      VPFBUILD_PATH + " " + dir.path().string(),
-                                  dir);
+    const run_result result = run(
+        "sh " + (samples / "rebuild.sh").string() + " " + VPFBUILD_PATH + " " + dir.path().string(),
+        dir);
     ASSERT_EQ(result.status, 0) << result.errors;
     for (const char *name : {"edg", "edx", "txt", "txx", "lht"}) {
         SCOPED_TRACE(name);
@@ -63,9 +62,9 @@ TEST(Samples, EachSampleIsTheKindOfTableItStandsFor) {
         bool fixed_length;
         char needs_type;
     };
-    for (const expected_kind &kind : {expected_kind{"edg", true, false, 'K'},
-                                      expected_kind{"txt", false, false, 'T'},
-                                      expected_kind{"lht", false, true, 'D'}}) {
+    for (const expected_kind &kind :
+         {expected_kind{"edg", true, false, 'K'}, expected_kind{"txt", false, false, 'T'},
+          expected_kind{"lht", false, true, 'D'}}) {
         SCOPED_TRACE(kind.name);
         table_desc table = vpf_open_table((samples / kind.name).c_str(), 1, "rb", nullptr);
         ASSERT_EQ(table.is_open, 1);
@@ -84,17 +83,17 @@ TEST(Samples, EachSampleIsTheKindOfTableItStandsFor) {
 // One row of every type as text, read back through the library.
 TEST(VpfBuild, RowTextOfEveryTypeBecomesTheValuesItSpells) {
     fixture::temp_dir dir;
-    const run_result result = vpfbuild(
-        dir,
-        "# a definition over two lines\n"
-        "M;Every type;-;ID=I,1,P,Id,-,-,-,:NAME=T,*,N,-,-,-,-,:CODE=T,4,N,-,-,-,-,:\\\n"
-        "S=S,*,N,-,-,-,-,:F=F,1,N,-,-,-,-,:R=R,*,N,-,-,-,-,:D=D,*,N,-,-,-,-,:"
-        "C=C,*,N,-,-,-,-,:Z=Z,1,N,-,-,-,-,:B=B,*,N,-,-,-,-,:Y=Y,1,N,-,-,-,-,:"
-        "K=K,*,N,-,-,-,-,:X=X,*,N,-,-,-,-,:;\n",
-        "# comment\n"
-        "\n"
-        "7|Weir \\| Lock|AB|-32767 12|null|0.25 -8|19991231235959;20000101000000+0100|"
-        "1 2;-3 0.25|1 2 3|-1.5 1e10|4 5 6|0xE4:16909060,65535,171;64:5,0,0|\r\n");
+    const run_result result =
+        vpfbuild(dir,
+                 "# a definition over two lines\n"
+                 "M;Every type;-;ID=I,1,P,Id,-,-,-,:NAME=T,*,N,-,-,-,-,:CODE=T,4,N,-,-,-,-,:\\\n"
+                 "S=S,*,N,-,-,-,-,:F=F,1,N,-,-,-,-,:R=R,*,N,-,-,-,-,:D=D,*,N,-,-,-,-,:"
+                 "C=C,*,N,-,-,-,-,:Z=Z,1,N,-,-,-,-,:B=B,*,N,-,-,-,-,:Y=Y,1,N,-,-,-,-,:"
+                 "K=K,*,N,-,-,-,-,:X=X,*,N,-,-,-,-,:;\n",
+                 "# comment\n"
+                 "\n"
+                 "7|Weir \\| Lock|AB|-32767 12|null|0.25 -8|19991231235959;20000101000000+0100|"
+                 "1 2;-3 0.25|1 2 3|-1.5 1e10|4 5 6|0xE4:16909060,65535,171;64:5,0,0|\r\n");
     ASSERT_EQ(result.status, 0) << result.errors;
 
     table_desc table = vpf_open_table(dir.file("tab").c_str(), 1, "rb", nullptr);
@@ -104,7 +103,9 @@ TEST(VpfBuild, RowTextOfEveryTypeBecomesTheValuesItSpells) {
     table_row row = fetch_row(1, table);
     ASSERT_NE(row, nullptr);
     auto bytes = [&](int i, size_t n) { return std::string(static_cast<char *>(row[i].data), n); };
-    auto raw = [](const auto &v) { return std::string(reinterpret_cast<const char *>(&v), sizeof v); };
+    auto raw = [](const auto &v) {
+        return std::string(reinterpret_cast<const char *>(&v), sizeof v);
+    };
 
     EXPECT_EQ(*static_cast<int32_t *>(row[0].data), 7);
     EXPECT_EQ(std::string(static_cast<char *>(row[1].data)), "Weir | Lock");
@@ -140,10 +141,13 @@ TEST(VpfBuild, ABadRowIsReportedWithItsLineAndLeavesNothingBehind) {
         {"2|Main|1 2", "table.rows:2: 4 fields wanted, 3 given"},
         {"2|Main|1 2|64:1,0,0|", "table.rows:2: 4 fields wanted, 5 given"},
         {"2|Mainz|1 2|64:1,0,0", "table.rows:2: column NAME: the text is longer than 4"},
-        {"two|Main|1 2|64:1,0,0", "table.rows:2: column ID: not a number of the column's type: \"two\""},
+        {"two|Main|1 2|64:1,0,0",
+         "table.rows:2: column ID: not a number of the column's type: \"two\""},
         {"2 3|Main|1 2|64:1,0,0", "table.rows:2: column ID: 1 values wanted, 2 given"},
-        {"2|Main|1 2 3|64:1,0,0", "table.rows:2: column PTS: a coordinate needs 2 numbers: \"1 2 3\""},
-        {"2|Main|1 2|64:1,0", "table.rows:2: column KEY: a key triplet is codes:row,tile,ext: \"64:1,0\""},
+        {"2|Main|1 2 3|64:1,0,0",
+         "table.rows:2: column PTS: a coordinate needs 2 numbers: \"1 2 3\""},
+        {"2|Main|1 2|64:1,0",
+         "table.rows:2: column KEY: a key triplet is codes:row,tile,ext: \"64:1,0\""},
         {"2|Main|1 2|0x100:1,0,0", "table.rows:2: column KEY: size codes are one byte: \"0x100\""},
     };
     for (const bad_row &c : cases) {

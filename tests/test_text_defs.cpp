@@ -1,7 +1,6 @@
 // Text definition files: logical lines (comments dropped, continued lines
 // joined) and the header definition string taken from the first of them.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -139,7 +138,8 @@ struct defstr_case {
 
 TEST(text_defs, read_text_defstr_cases) {
     const std::vector<defstr_case> cases = {
-        {"after comments", "# roads\n#\nL;Roads;-;ID=I,1,P,Id,:;\nrest\n", "L;Roads;-;ID=I,1,P,Id,:;"},
+        {"after comments", "# roads\n#\nL;Roads;-;ID=I,1,P,Id,:;\nrest\n",
+         "L;Roads;-;ID=I,1,P,Id,:;"},
         {"continued", "L;Roads;-;\\\nID=I,1,P,Id,:;", "L;Roads;-;ID=I,1,P,Id,:;"},
         {"no closing semicolon", "L;Roads;-;ID=I,1,P,Id,:\n", nullptr},
         {"empty first line", "\nL;Roads;-;ID=I,1,P,Id,:;\n", nullptr},
@@ -183,7 +183,8 @@ TEST(text_defs, read_text_defstr_without_a_stream_reports_to_error_stream) {
 // A definition read from a text file is what a table being written takes
 // as its header.
 TEST(text_defs, definition_string_parses_as_a_header) {
-    stream file = stream_of("# points\nL;Points;-;ID=I,1,P,Row Id,-,-,-,:\\\nXY=C,*,N,Where,-,-,-,:;\n");
+    stream file =
+        stream_of("# points\nL;Points;-;ID=I,1,P,Row Id,-,-,-,:\\\nXY=C,*,N,Where,-,-,-,:;\n");
     char *definition = read_text_defstr(file.get(), nullptr);
     ASSERT_NE(definition, nullptr);
     table_desc table{};

@@ -77,7 +77,8 @@ private:
 // A row of the table, released with everything in it.
 class owned_row {
 public:
-    explicit owned_row(const table_desc &table) : row_(new_row(table)), columns_(table.column_count) {}
+    explicit owned_row(const table_desc &table)
+        : row_(new_row(table)), columns_(table.column_count) {}
     ~owned_row() {
         for (int32_t i = 0; i < columns_; ++i) std::free(row_[i].data);
         std::free(row_);
@@ -205,8 +206,9 @@ TEST_F(WriteRows, TypesWithoutStorableValuesAreRefusedWithTheirLetter) {
     const int32_t values[2] = {1, 2};
     EXPECT_EQ(store_field(1, row.get(), table.desc(), values, 2), -1);
     EXPECT_EQ(store_field(2, row.get(), table.desc(), values, 2), -1);
-    EXPECT_EQ(messages(), "\ntabfill: No such data type < X > in vpf\n"
-                          "\ntabfill: No such data type < Q > in vpf\n");
+    EXPECT_EQ(messages(),
+              "\ntabfill: No such data type < X > in vpf\n"
+              "\ntabfill: No such data type < Q > in vpf\n");
     EXPECT_EQ(row[1].count, 2);
     EXPECT_EQ(row[1].data, nullptr);
 }
@@ -311,16 +313,13 @@ struct triplet_case {
 
 TEST_F(WriteRows, KeyTripletsTakeTheWidthsOfTheirSizeCodes) {
     const triplet_case cases[] = {
-        {{0xE4, 0x01020304, 0xFFFF, 0xAB}, false,
-         {0xE4, 0x04, 0x03, 0x02, 0x01, 0xFF, 0xFF, 0xAB}},
-        {{0xE4, 0x01020304, 0xFFFF, 0xAB}, true,
-         {0xE4, 0x01, 0x02, 0x03, 0x04, 0xFF, 0xFF, 0xAB}},
+        {{0xE4, 0x01020304, 0xFFFF, 0xAB}, false, {0xE4, 0x04, 0x03, 0x02, 0x01, 0xFF, 0xFF, 0xAB}},
+        {{0xE4, 0x01020304, 0xFFFF, 0xAB}, true, {0xE4, 0x01, 0x02, 0x03, 0x04, 0xFF, 0xFF, 0xAB}},
         // Only the low bytes of a narrow id are stored.
         {{0x60, 0x1234, 0x56789A, 0x7F}, true, {0x60, 0x34, 0x78, 0x9A}},
         // Absent ids are not stored whatever they hold; bits 1-0 mean nothing.
         {{0x03, 5, 6, 7}, false, {0x03}},
-        {{0xFC, -1, 2, 3}, false,
-         {0xFC, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 3, 0, 0, 0}},
+        {{0xFC, -1, 2, 3}, false, {0xFC, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 3, 0, 0, 0}},
     };
     for (const triplet_case &c : cases) {
         FILE *file = std::tmpfile();
@@ -344,8 +343,8 @@ TEST_F(WriteRows, AKeyTripletThatCannotBeWrittenAnswersMinusOne) {
 
 // A variable-length table with a column of every type.
 std::vector<column_shape> every_type() {
-    return {{"ID", 'I', 1},    {"NAME", 'T', -1}, {"PAIR", 'S', 2},   {"VALUE", 'F', 1},
-            {"LENS", 'R', -1}, {"WHEN", 'D', 1},  {"PTS", 'C', -1},   {"P3", 'Z', 1},
+    return {{"ID", 'I', 1},    {"NAME", 'T', -1}, {"PAIR", 'S', 2},  {"VALUE", 'F', 1},
+            {"LENS", 'R', -1}, {"WHEN", 'D', 1},  {"PTS", 'C', -1},  {"P3", 'Z', 1},
             {"B2", 'B', -1},   {"Y3", 'Y', 1},    {"KEYS", 'K', -1}, {"NONE", 'X', -1}};
 }
 
@@ -423,9 +422,18 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, WriteEveryType, ::testing::Values(false, tr
                          [](const auto &info) { return info.param ? "msb" : "lsb"; });
 
 TEST_F(WriteRows, EmptyVariableValuesStoreOneNullElement) {
-    hand_table table({{"ID", 'I', 1},   {"T", 'T', -1}, {"I", 'I', -1}, {"S", 'S', -1},
-                      {"F", 'F', -1},   {"R", 'R', -1}, {"D", 'D', -1}, {"C", 'C', -1},
-                      {"Z", 'Z', -1},   {"B", 'B', -1}, {"Y", 'Y', -1}, {"K", 'K', -1}},
+    hand_table table({{"ID", 'I', 1},
+                      {"T", 'T', -1},
+                      {"I", 'I', -1},
+                      {"S", 'S', -1},
+                      {"F", 'F', -1},
+                      {"R", 'R', -1},
+                      {"D", 'D', -1},
+                      {"C", 'C', -1},
+                      {"Z", 'Z', -1},
+                      {"B", 'B', -1},
+                      {"Y", 'Y', -1},
+                      {"K", 'K', -1}},
                      true);
     table.open_files(false);
     owned_row row(table.desc());
@@ -473,7 +481,10 @@ TEST_F(WriteRows, ARowThatCannotBeWrittenLeavesBothFilesAndTheCountAlone) {
     };
     const fault_case cases[] = {
         {{"ODD", 'Q', 1}, 0, false, "\nwrite_next_row: no such type < Q >"},
-        {{"LIST", 'I', -1}, 0, false, "\nwrite_next_row: bad element count < -1 > in column < LIST >"},
+        {{"LIST", 'I', -1},
+         0,
+         false,
+         "\nwrite_next_row: bad element count < -1 > in column < LIST >"},
         {{"PAIR", 'I', 2}, 1, true, "\nwrite_next_row: bad element count < 1 > in column < PAIR >"},
         {{"CODE", 'I', 1}, 0, false, "\nwrite_next_row: no data in column < CODE >"},
         {{"P3", 'Z', -1}, 3, false, "\nwrite_next_row: no data in column < P3 >"},
@@ -520,8 +531,9 @@ TEST_F(WriteRows, AFailedWriteOfEitherFileAnswersMinusOne) {
     ASSERT_EQ(store_field(1, named.get(), variable.desc(), "Main", 4), 0);
     EXPECT_EQ(write_next_row(named.get(), &variable.desc()), -1);
     EXPECT_EQ(variable.desc().row_count, 0);
-    EXPECT_EQ(messages(), "\nwrite_next_row: error writing the table file"
-                          "\nwrite_next_row: error writing the index file");
+    EXPECT_EQ(messages(),
+              "\nwrite_next_row: error writing the table file"
+              "\nwrite_next_row: error writing the index file");
 }
 
 }  // namespace

@@ -193,9 +193,9 @@ parsed_value parse_key_triplets(std::string_view field) {
     parsed_value value;
     for (std::string_view item : split(field, ';')) {
         const size_t colon = item.find(':');
-        const std::vector<std::string_view> ids =
-            colon == std::string_view::npos ? std::vector<std::string_view>{}
-                                            : split(item.substr(colon + 1), ',');
+        const std::vector<std::string_view> ids = colon == std::string_view::npos
+                                                      ? std::vector<std::string_view>{}
+                                                      : split(item.substr(colon + 1), ',');
         if (ids.size() != 3) {
             throw bad_input("a key triplet is codes:row,tile,ext: \"" + std::string(item) + "\"");
         }
@@ -222,7 +222,10 @@ parsed_value parse_text(const column_def &column, const std::string &field) {
 parsed_value parse_value(const column_def &column, const std::string &field) {
     switch (column.type_code) {
         case 'T': return parse_text(column, field);
-        case 'I': case 'S': case 'F': case 'R': return parse_numbers(column.type_code, field);
+        case 'I':
+        case 'S':
+        case 'F':
+        case 'R': return parse_numbers(column.type_code, field);
         case 'D': return parse_dates(field);
         case 'C': return parse_coordinates<coord_2f, float>(field);
         case 'Z': return parse_coordinates<coord_3f, float>(field);
@@ -275,7 +278,8 @@ void write_row(std::string_view line, table_desc &table) {
                         std::to_string(fields.size()) + " given");
     }
     row_holder row(table);
-    for (int32_t i = 0; i < table.column_count; ++i) store_value(i, row.get(), table, fields[size_t(i)]);
+    for (int32_t i = 0; i < table.column_count; ++i)
+        store_value(i, row.get(), table, fields[size_t(i)]);
     if (write_next_row(row.get(), &table) != 0) throw bad_input("the row could not be written");
 }
 

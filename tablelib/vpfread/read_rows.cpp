@@ -135,11 +135,15 @@ private:
             case 'C': return read_coordinates(count, value);
             case 'K': return read_key_triplets(count, value);
             case 'X': return trouble::none;
-            case 'I': case 'S': case 'F': case 'R': case 'D':
-            case 'Z': case 'B': case 'Y':
-                return read_numbers(type_code, count, value);
-            default:
-                return trouble::no_such_type;
+            case 'I':
+            case 'S':
+            case 'F':
+            case 'R':
+            case 'D':
+            case 'Z':
+            case 'B':
+            case 'Y': return read_numbers(type_code, count, value);
+            default: return trouble::no_such_type;
         }
     }
 
@@ -239,9 +243,8 @@ void report(const table_desc &table, const column_def &column, const field_value
                      table.table_name, column.type_code);
         return;
     }
-    std::fprintf(stderr, "\n%s%s >>> read_next_row: column %s, count < %ld >: %s",
-                 table.directory, table.table_name, column.column_name, long(value.count),
-                 describe(what));
+    std::fprintf(stderr, "\n%s%s >>> read_next_row: column %s, count < %ld >: %s", table.directory,
+                 table.table_name, column.column_name, long(value.count), describe(what));
 }
 
 table_row new_empty_row(int32_t column_count) {
@@ -284,9 +287,9 @@ table_row row_at(int32_t n, const table_desc &table) {
     if (table.table_file == nullptr || table.row_count < 1) return nullptr;
     const int32_t offset = row_file_offset(n, table);
     if (!offset_in_rows(offset, table)) {
-        std::fprintf(stderr, "\n%s%s >>> read_row_at: row %ld: offset < %ld > lies outside the file",
-                     table.directory, table.table_name, long(clamped_row(n, table.row_count)),
-                     long(offset));
+        std::fprintf(
+            stderr, "\n%s%s >>> read_row_at: row %ld: offset < %ld > lies outside the file",
+            table.directory, table.table_name, long(clamped_row(n, table.row_count)), long(offset));
         return nullptr;
     }
     // A failed seek leaves the position unknown.

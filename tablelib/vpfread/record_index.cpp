@@ -44,8 +44,8 @@ int32_t length_from_file(int32_t n, FILE *index_file) {
 // Fixed-length rows follow each other from the end of the header.  Wraps
 // like 32-bit arithmetic, without its undefined behaviour.
 int32_t computed_offset(int32_t n, const table_desc &table) {
-    return int32_t(uint32_t(int64_t(table.header_length) +
-                            int64_t(n - 1) * int64_t(table.record_length)));
+    return int32_t(
+        uint32_t(int64_t(table.header_length) + int64_t(n - 1) * int64_t(table.record_length)));
 }
 
 void report_unknown_storage(int32_t n, const table_desc &table) {
@@ -65,11 +65,8 @@ extern "C" int32_t row_file_offset(int32_t n, table_desc table) {
             return n < 1 ? table.header_length : table.index_entries[n - 1].offset;
         case storage_file:
             return n < 1 ? table.header_length : offset_from_file(n, table.index_file);
-        case storage_computed:
-            return n < 1 ? table.header_length : computed_offset(n, table);
-        default:
-            report_unknown_storage(n, table);
-            return 0;
+        case storage_computed: return n < 1 ? table.header_length : computed_offset(n, table);
+        default: report_unknown_storage(n, table); return 0;
     }
 }
 
@@ -77,14 +74,9 @@ extern "C" int32_t index_length(int32_t n, table_desc table) {
     byte_swap_active = vpf::swap_flag_for(table.msb_first);
     n = clamp_row(n, table.row_count);
     switch (table.index_storage) {
-        case storage_resident:
-            return n < 1 ? 0 : table.index_entries[n - 1].length;
-        case storage_file:
-            return n < 1 ? 0 : length_from_file(n, table.index_file);
-        case storage_computed:
-            return n < 1 ? 0 : table.record_length;
-        default:
-            report_unknown_storage(n, table);
-            return 0;
+        case storage_resident: return n < 1 ? 0 : table.index_entries[n - 1].length;
+        case storage_file: return n < 1 ? 0 : length_from_file(n, table.index_file);
+        case storage_computed: return n < 1 ? 0 : table.record_length;
+        default: report_unknown_storage(n, table); return 0;
     }
 }

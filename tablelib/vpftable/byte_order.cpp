@@ -96,8 +96,7 @@ void reverse_components(unsigned char *bytes, size_t count, element_layout layou
                 std::memcpy(bytes, &v, 8);
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -47,11 +47,10 @@ void release_index(table_desc &table) {
             vpf::streams::close(table.index_file);
             table.index_file = nullptr;
             break;
-        case storage_computed:
-            break;
+        case storage_computed: break;
         default:
-            std::printf("%s%s: unknown index storage flag: %d\n", table.directory,
-                        table.table_name, int(table.index_storage));
+            std::printf("%s%s: unknown index storage flag: %d\n", table.directory, table.table_name,
+                        int(table.index_storage));
             break;
     }
 }

@@ -71,8 +71,10 @@ struct order_mark {
 
 constexpr order_mark order_mark_of(char c) {
     switch (c) {
-        case 'L': case 'l': return {0, 1};
-        case 'M': case 'm': return {1, 1};
+        case 'L':
+        case 'l': return {0, 1};
+        case 'M':
+        case 'm': return {1, 1};
         default: return {0, 0};
     }
 }
@@ -94,8 +96,10 @@ bool read_stored_text(table_desc &table, header_text &header) {
     header.text_start = order_mark_of(c).text_start;
 
     int32_t stored = 0;
-    if (vpf::swap_flag_for(table.msb_first)) reverse4(word, &stored);
-    else std::memcpy(&stored, word, sizeof stored);
+    if (vpf::swap_flag_for(table.msb_first))
+        reverse4(word, &stored);
+    else
+        std::memcpy(&stored, word, sizeof stored);
     // header_length is 4 + L and must fit as well.
     if (!have_word || stored <= 0 || stored > std::numeric_limits<int32_t>::max() - 4 ||
         4 + int64_t(stored) > file_length) {

@@ -120,7 +120,8 @@ std::optional<int32_t> next_count(std::string_view text, size_t &position) {
 
     while (!digits.empty() && is_space(digits.front())) digits.remove_prefix(1);
     const bool negative = !digits.empty() && digits.front() == '-';
-    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+        digits.remove_prefix(1);
 
     // One past INT32_MAX is the magnitude of INT32_MIN.
     constexpr int64_t largest_magnitude = int64_t(INT32_MAX) + 1;

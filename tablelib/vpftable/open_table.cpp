@@ -210,8 +210,10 @@ extern "C" table_desc vpf_open_table(const char *path, int16_t storage_request, 
         fix_row_count(table, file_length);
     } else {
         if (!open_index(table, trimmed, mode)) return abandon(table);
-        if (table.open_mode == mode_read) read_index(table);
-        else start_index(table);
+        if (table.open_mode == mode_read)
+            read_index(table);
+        else
+            start_index(table);
     }
 
     table.row_storage = storage_file;
@@ -230,14 +232,16 @@ extern "C" int32_t is_table_file(const char *path) {
     int32_t length = 0;
     if (vpf::read_items(word, 1, sizeof word, file) == sizeof word) {
         const bool msb_first = std::toupper(vpf::read_char(file)) == 'M';
-        const uint32_t value =
-            msb_first ? uint32_t(word[0]) << 24 | uint32_t(word[1]) << 16 | uint32_t(word[2]) << 8 | word[3]
-                      : uint32_t(word[3]) << 24 | uint32_t(word[2]) << 16 | uint32_t(word[1]) << 8 | word[0];
+        const uint32_t value = msb_first ? uint32_t(word[0]) << 24 | uint32_t(word[1]) << 16 |
+                                               uint32_t(word[2]) << 8 | word[3]
+                                         : uint32_t(word[3]) << 24 | uint32_t(word[2]) << 16 |
+                                               uint32_t(word[1]) << 8 | word[0];
         length = int32_t(value);
     }
     // The header's last byte lies at 4 + length - 1.
     int found = EOF;
-    if (length > 0 && std::fseek(file, long(length) + 3, SEEK_SET) == 0) found = vpf::read_char(file);
+    if (length > 0 && std::fseek(file, long(length) + 3, SEEK_SET) == 0)
+        found = vpf::read_char(file);
     std::fclose(file);
     return found == ';' ? 1 : 0;
 }

@@ -23,10 +23,13 @@ bool too_large(int32_t count, char type_code) {
 // empty text) and coordinates may be none (no data).
 constexpr bool needs_elements(char type_code) {
     switch (type_code) {
-        case 'I': case 'S': case 'F': case 'R': case 'D': case 'K':
-            return true;
-        default:
-            return false;
+        case 'I':
+        case 'S':
+        case 'F':
+        case 'R':
+        case 'D':
+        case 'K': return true;
+        default: return false;
     }
 }
 
@@ -83,15 +86,12 @@ bool make_data(field_value &field, char type_code, int32_t element_count, const 
             field.data = text_value(static_cast<const char *>(value),
                                     element_count > count ? element_count : count);
             break;
-        case 'D':
-            field.data = date_value(value, count);
-            break;
-        case 'C': case 'Z': case 'B': case 'Y':
-            field.data = coordinate_value(value, count * vpf::memory_size(type_code));
-            break;
-        default:
-            field.data = copied_value(value, count * vpf::memory_size(type_code));
-            break;
+        case 'D': field.data = date_value(value, count); break;
+        case 'C':
+        case 'Z':
+        case 'B':
+        case 'Y': field.data = coordinate_value(value, count * vpf::memory_size(type_code)); break;
+        default: field.data = copied_value(value, count * vpf::memory_size(type_code)); break;
     }
     return true;
 }

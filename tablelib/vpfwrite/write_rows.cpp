@@ -14,10 +14,10 @@ namespace {
 
 // How one value goes to the file.
 struct planned_value {
-    bool stores_count;   // a variable count precedes the elements
-    int32_t count;       // stored count, or the elements of a fixed column
-    bool null_element;   // one null element stands for an empty value
-    int64_t bytes;       // what the value adds to the row's length
+    bool stores_count;  // a variable count precedes the elements
+    int32_t count;      // stored count, or the elements of a fixed column
+    bool null_element;  // one null element stands for an empty value
+    int64_t bytes;      // what the value adds to the row's length
 };
 
 enum class fault { none, no_such_type, bad_count, no_data };
@@ -58,10 +58,10 @@ planned_value plan_value(const column_def &column, const field_value &field) {
         plan.count = column.element_count;
     }
     if (column.type_code == 'K') {
-        plan.bytes += plan.null_element
-                          ? 1
-                          : stored_triplets_size(static_cast<const unsigned char *>(field.data),
-                                                 plan.count);
+        plan.bytes +=
+            plan.null_element
+                ? 1
+                : stored_triplets_size(static_cast<const unsigned char *>(field.data), plan.count);
     } else {
         plan.bytes += int64_t(plan.count) * vpf::stored_size(column.type_code);
     }
@@ -81,8 +81,7 @@ void report_fault(fault problem, const column_def &column, const field_value &fi
         case fault::no_data:
             std::fprintf(out, "\nwrite_next_row: no data in column < %s >", column.column_name);
             break;
-        case fault::none:
-            break;
+        case fault::none: break;
     }
 }
 
@@ -152,7 +151,8 @@ bool write_elements(char type_code, const field_value &field, int32_t count, FIL
     if (field.data == nullptr) return write_zeros(int64_t(count) * vpf::stored_size('C'), file);
     switch (type_code) {
         case 'T': return write_text(static_cast<const char *>(field.data), count, file);
-        case 'K': return write_triplets(static_cast<const unsigned char *>(field.data), count, file);
+        case 'K':
+            return write_triplets(static_cast<const unsigned char *>(field.data), count, file);
         default: return wrote(VpfWrite(field.data, vpf::element_kind(type_code), count, file));
     }
 }

@@ -233,8 +233,9 @@ TEST_F(element_io, rejects_codes_outside_the_table_with_a_message) {
             EXPECT_EQ(written(out), byte_string());
 
             const std::string number = std::to_string(code);
-            EXPECT_EQ(errors.text(), "\nVpfRead: error on data type < " + number + " >" +
-                                         "\nVpfWrite: error on data type < " + number + " >");
+            std::string expected = "\nVpfRead: error on data type < " + number + " >";
+            expected += "\nVpfWrite: error on data type < " + number + " >";
+            EXPECT_EQ(errors.text(), expected);
         }
     }
 }

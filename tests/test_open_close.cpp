@@ -286,7 +286,7 @@ TEST(OpenTable, FixedLengthRowCountsComeFromTheFileLength) {
 std::string table_of_rows(const fixture::temp_dir &dir, int32_t rows) {
     std::vector<byte_string> stored;
     for (int32_t i = 1; i <= rows; ++i) stored.push_back(variable_row(i, "r"));
-    const std::string path = dir.file("tab");
+    std::string path = dir.file("tab");
     write_variable_table(path, dir.file("tax"), stored);
     return path;
 }
@@ -323,7 +323,7 @@ TEST(OpenTable, RowsAreHeldInMemoryOnRequestWhenTheyFitTheSmallerLimit) {
     fixture::temp_dir dir;
     const std::string path = table_of_rows(dir, 50);
     const int64_t file_length = int64_t(std::filesystem::file_size(path));
-    const int64_t need = 4 * 50 * 2 + file_length;
+    const int64_t need = int64_t{4} * 50 * 2 + file_length;
     fixture::temp_dir big_dir;
     const std::string big = table_of_rows(big_dir, 7000);  // its file alone passes 65536
     const struct {

@@ -17,7 +17,7 @@ using lines = std::vector<std::string>;
 
 // The caller's handler, which every way out of open_with_prompt must put
 // back.
-int callers_handler(int, int, void *) { return 7; }
+int callers_handler(int /*unused*/, int /*unused*/, void * /*unused*/) { return 7; }
 
 class prompt : public ::testing::Test {
 protected:

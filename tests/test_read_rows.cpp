@@ -84,7 +84,7 @@ std::string write_table(const fixture::temp_dir &dir, std::string_view header, b
         table.raw(row);
         lengths.push_back(int32_t(row.size()));
     }
-    const std::string path = dir.file("tab");
+    std::string path = dir.file("tab");
     fixture::write_file(path, table.data());
     if (with_index)
         fixture::write_file(dir.file("tax"),
@@ -242,6 +242,7 @@ TEST_P(EveryKind, RowsReadBackAsStoredWhereverTheyAreHeld) {
     const auto [msb_first, where] = GetParam();
     fixture::temp_dir dir;
     std::vector<byte_string> rows;
+    rows.reserve(every_kind_rows.size());
     for (const every_kind_row &r : every_kind_rows) rows.push_back(stored_every_kind(r, msb_first));
     const std::string header = std::string(msb_first ? "M" : "L") + std::string(every_kind_columns);
     const std::string path = write_table(dir, header, msb_first, rows);
@@ -524,6 +525,7 @@ TEST(ReadRows, CoordinatesThatFindNoMemoryAreReadOverAndTheRowGoesOn) {
 TEST(ReadRows, RowCopiesShareNothingWithTheirSource) {
     fixture::temp_dir dir;
     std::vector<byte_string> rows;
+    rows.reserve(every_kind_rows.size());
     for (const every_kind_row &r : every_kind_rows) rows.push_back(stored_every_kind(r, false));
     const std::string path = write_table(dir, "L" + std::string(every_kind_columns), false, rows);
     open_table table(path);

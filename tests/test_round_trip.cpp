@@ -30,8 +30,8 @@ value elements(std::initializer_list<T> items) {
     return {bytes, int32_t(items.size())};
 }
 
-value text(std::string s) { return {s, int32_t(s.size())}; }
-value dates(std::string s) { return {s, int32_t(s.size() / 20)}; }
+value text(const std::string &s) { return {s, int32_t(s.size())}; }
+value dates(const std::string &s) { return {s, int32_t(s.size() / 20)}; }
 value none() { return {"", 1, false}; }
 
 std::string definition(bool msb_first, std::string_view columns) {

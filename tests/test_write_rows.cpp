@@ -24,7 +24,7 @@ struct column_shape {
 // index files that already hold a few bytes, standing in for the headers.
 class hand_table {
 public:
-    explicit hand_table(std::vector<column_shape> shapes, bool msb_first = false) {
+    explicit hand_table(const std::vector<column_shape> &shapes, bool msb_first = false) {
         for (const column_shape &shape : shapes) {
             column_def column{};
             column.column_name = const_cast<char *>(shape.name);

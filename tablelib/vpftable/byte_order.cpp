@@ -10,7 +10,7 @@
 namespace {
 template <size_t N>
 void reverse_bytes(const void *from, void *to) {
-    auto *source = static_cast<const unsigned char *>(from);
+    const auto *source = static_cast<const unsigned char *>(from);
     auto *target = static_cast<unsigned char *>(to);
     for (size_t i = 0; i < N; ++i) target[i] = source[N - 1 - i];
 }

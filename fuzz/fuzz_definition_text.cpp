@@ -59,7 +59,8 @@ void store_value(int32_t column, table_row row, const table_desc &table, value_s
     int32_t width = 0;
     switch (def.type_code) {
         case 'T': width = 1; break;
-        case 'I': case 'F': width = 4; break;
+        case 'I':
+        case 'F': width = 4; break;
         case 'S': width = 2; break;
         case 'R': width = 8; break;
         case 'D': width = 21; break;

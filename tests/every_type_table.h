@@ -27,6 +27,14 @@ struct files {
     fixture::byte_string table;
     fixture::byte_string index;
     std::vector<int32_t> row_offsets;  // where each row begins in the table
+
+    // Where each row ends: the next row's offset, the last one the file's end.
+    std::vector<size_t> row_ends() const {
+        std::vector<size_t> ends;
+        for (size_t i = 1; i < row_offsets.size(); ++i) ends.push_back(size_t(row_offsets[i]));
+        ends.push_back(table.size());
+        return ends;
+    }
 };
 
 // Row n (from 1); row 3 stores counts of 0 for its text and coordinates.
@@ -91,7 +99,7 @@ inline uint32_t take_printed_values(const table_desc &table, table_row row) {
             int32_t id = 0;
             coord_2f point{};
             char character = ' ';
-            void *single = type == 'I' ? static_cast<void *>(&id)
+            void *single = type == 'I'   ? static_cast<void *>(&id)
                            : type == 'C' ? static_cast<void *>(&point)
                                          : static_cast<void *>(&character);
             extract_field(c, row, table, single, &count);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -73,9 +74,14 @@ int64_t request_bound(size_t table_size, size_t index_size) {
 }
 
 // Entries an index file of this size holds whole.
-int64_t entries_in(size_t index_size) {
-    return index_size < 8 ? 0 : (int64_t(index_size) - 8) / 8;
-}
+int64_t entries_in(size_t index_size) { return index_size < 8 ? 0 : (int64_t(index_size) - 8) / 8; }
+
+// Damage costs the rows it touches and no others: the rows that stay whole
+// come back, and a damaged row may or may not.
+struct rows_back {
+    int32_t at_least = 0;
+    int32_t at_most = INT32_MAX;
+};
 
 // One pair of files at a time, opened and walked as the programs do, with
 // the rows left in the file and with the rows held in memory.
@@ -92,14 +98,17 @@ public:
         index_size_ = index.size();
     }
 
-    void open_and_walk(const std::string &what) {
+    void open_and_walk(const std::string &what, rows_back expected = {}) {
         for (const int16_t request : {int16_t(storage_file), int16_t(storage_resident)}) {
             vpf::platform::testing::fail_allocation(0);
             table_desc table = vpf_open_table(table_path_.c_str(), request, "rb", nullptr);
             if (table.is_open && table.record_length <= 0) {
                 EXPECT_LE(table.row_count, entries_in(index_size_)) << what;
             }
-            EXPECT_LE(every_type::walk_like_the_programs(table), table.row_count) << what;
+            const int32_t fetched = every_type::walk_like_the_programs(table);
+            EXPECT_LE(fetched, table.row_count) << what;
+            EXPECT_GE(fetched, expected.at_least) << what << ", storage request " << request;
+            EXPECT_LE(fetched, expected.at_most) << what << ", storage request " << request;
             close_table(&table);
             EXPECT_LE(vpf::platform::testing::largest_request(),
                       request_bound(table_size_, index_size_))
@@ -136,8 +145,8 @@ run_result run(const char *program, const std::string &table_path) {
         const int in_fd = ::open("/dev/null", O_RDONLY);
         const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
-            ::dup2(err_fd, 2) < 0)
+        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in_fd, 0) < 0 ||
+            ::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0)
             _exit(126);
         execl(program, program, table_path.c_str(), static_cast<char *>(nullptr));
         _exit(127);
@@ -156,12 +165,15 @@ void run_both_programs(const std::string &table_path, const std::string &what) {
     for (const char *program : {TABCOORDS_PATH, TABTEXT_PATH}) {
         const run_result result = run(program, table_path);
         EXPECT_TRUE(result.status == 0 || result.status == 1)
-            << program << " on " << what << ": status " << result.status << "\n" << result.err;
+            << program << " on " << what << ": status " << result.status << "\n"
+            << result.err;
         EXPECT_TRUE(ends_with_end(result.out)) << program << " on " << what;
-        EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << program << " on " << what << "\n"
-                                                                   << result.err;
+        EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos)
+            << program << " on " << what << "\n"
+            << result.err;
         EXPECT_EQ(result.err.find("runtime error"), std::string::npos)
-            << program << " on " << what << "\n" << result.err;
+            << program << " on " << what << "\n"
+            << result.err;
     }
 }
 
@@ -178,13 +190,17 @@ const char *order_name(bool msb_first) {
 TEST(DamagedInput, TablesCutAtEveryLengthOpenAndWalk) {
     for (const bool msb_first : {false, true}) {
         const every_type::files files = every_type::make(3, msb_first);
+        const std::vector<size_t> ends = files.row_ends();
         damaged_pair pair;
         quiet_stderr quiet;
         for (size_t length = 0; length <= files.table.size() && !testing::Test::HasFailure();
              ++length) {
+            int32_t whole = 0;
+            while (whole < 3 && ends[size_t(whole)] <= length) ++whole;
             pair.write(cut(files.table, length), files.index);
-            pair.open_and_walk(std::string(order_name(msb_first)) + ", table cut at " +
-                               std::to_string(length));
+            pair.open_and_walk(
+                std::string(order_name(msb_first)) + ", table cut at " + std::to_string(length),
+                {whole, whole});
         }
     }
 }
@@ -200,7 +216,8 @@ TEST(DamagedInput, IndexesCutAtEveryLengthOpenAndWalk) {
             pair.write(files.table, cut(files.index, length));
             {
                 quiet_stderr quiet;
-                pair.open_and_walk(what);
+                const int32_t whole = int32_t(std::min<int64_t>(3, entries_in(length)));
+                pair.open_and_walk(what, {whole, whole});
             }
             run_both_programs(pair.table_path(), what);
         }
@@ -242,8 +259,13 @@ TEST(DamagedInput, HostileBytesInTheHeaderAndFirstRows) {
                 byte_string damaged = files.table;
                 damaged[at] = value;
                 pair.write(damaged, files.index);
+                // Past the header, the two rows not touched come back; a
+                // damaged header may even make the rows fixed-length.
+                const rows_back expected =
+                    at >= size_t(files.row_offsets[0]) ? rows_back{2, 3} : rows_back{};
                 pair.open_and_walk(std::string(order_name(msb_first)) + ", table byte " +
-                                   std::to_string(at) + " set to " + std::to_string(value));
+                                       std::to_string(at) + " set to " + std::to_string(value),
+                                   expected);
             }
         }
     }
@@ -258,8 +280,13 @@ TEST(DamagedInput, HostileBytesInTheIndexHeaderAndFirstEntries) {
             byte_string damaged = files.index;
             damaged[at] = value;
             pair.write(files.table, damaged);
-            pair.open_and_walk("index byte " + std::to_string(at) + " set to " +
-                               std::to_string(value));
+            // The row count may shrink; the header length word is not
+            // read; a damaged entry costs its own row at most.
+            const rows_back expected = at < 4   ? rows_back{0, 3}
+                                       : at < 8 ? rows_back{3, 3}
+                                                : rows_back{2, 3};
+            pair.open_and_walk(
+                "index byte " + std::to_string(at) + " set to " + std::to_string(value), expected);
         }
     }
 }

@@ -191,13 +191,14 @@ protected:
 };
 
 TEST_F(OutOfMemory, OpeningWithTheRowsInTheFile) {
-    refuse_each_allocation({[] {}, [&] { table_ = vpf_open_table(path_.c_str(), 1, "rb", nullptr); },
-                            [&] {
-                                const bool good = rows_read_back(table_, {1, 2, 3}, coordinates::as_stored);
-                                close_table(&table_);
-                                return good;
-                            }},
-                           table_report);
+    refuse_each_allocation(
+        {[] {}, [&] { table_ = vpf_open_table(path_.c_str(), 1, "rb", nullptr); },
+         [&] {
+             const bool good = rows_read_back(table_, {1, 2, 3}, coordinates::as_stored);
+             close_table(&table_);
+             return good;
+         }},
+        table_report);
 }
 
 // The rows are read while the table opens, and a coordinate value that
@@ -217,26 +218,28 @@ TEST_F(OutOfMemory, OpeningWithTheRowsInMemory) {
 // The programs' walk, with the rows in the file.
 TEST_F(OutOfMemory, DumpingLikeThePrograms) {
     bool walked = false;
-    refuse_each_allocation({[&] { table_ = vpf_open_table(path_.c_str(), 1, "rb", nullptr); },
-                            [&] {
-                                walked = rows_read_back(table_, {1, 2, 3}, coordinates::none_or_as_stored);
-                                close_table(&table_);
-                            },
-                            [&] { return walked; }},
-                           read_report);
+    refuse_each_allocation(
+        {[&] { table_ = vpf_open_table(path_.c_str(), 1, "rb", nullptr); },
+         [&] {
+             walked = rows_read_back(table_, {1, 2, 3}, coordinates::none_or_as_stored);
+             close_table(&table_);
+         },
+         [&] { return walked; }},
+        read_report);
 }
 
 // Rows copied out of the table's own: the copy of a coordinate value that
 // finds no memory has the count and no data.
 TEST_F(OutOfMemory, DumpingRowsHeldInMemory) {
     bool walked = false;
-    refuse_each_allocation({[&] { table_ = vpf_open_table(path_.c_str(), 0, "rb", nullptr); },
-                            [&] {
-                                walked = rows_read_back(table_, {1, 2, 3}, coordinates::none_or_as_stored);
-                                close_table(&table_);
-                            },
-                            [&] { return walked; }},
-                           read_report);
+    refuse_each_allocation(
+        {[&] { table_ = vpf_open_table(path_.c_str(), 0, "rb", nullptr); },
+         [&] {
+             walked = rows_read_back(table_, {1, 2, 3}, coordinates::none_or_as_stored);
+             close_table(&table_);
+         },
+         [&] { return walked; }},
+        read_report);
 }
 
 // ---- writing ---------------------------------------------------------------
@@ -300,8 +303,8 @@ void write_row(int32_t n, table_desc &table, written_rows &written) {
     } else {
         bool coordinates_without_data = false;
         for (const char *name : {"P3", "P2D", "P3D"})
-            coordinates_without_data = coordinates_without_data ||
-                                       row[column_index(name, table)].data == nullptr;
+            coordinates_without_data =
+                coordinates_without_data || row[column_index(name, table)].data == nullptr;
         written.refused_otherwise = written.refused_otherwise || !coordinates_without_data;
     }
     release_row(row, table);
@@ -319,17 +322,17 @@ bool written_table_reads_back(const std::string &path, const written_rows &writt
 
 TEST_F(OutOfMemory, OpeningForWriting) {
     const std::string written = dir_.file("new");
-    refuse_each_allocation({[] {},
-                            [&] { table_ = vpf_open_table(written.c_str(), 1, "wb", definition_copy()); },
-                            [&] {
-                                written_rows rows;
-                                write_row(1, table_, rows);
-                                write_row(2, table_, rows);
-                                close_table(&table_);
-                                return rows.numbers.size() == 2 &&
-                                       written_table_reads_back(written, rows, coordinates::as_stored);
-                            }},
-                           table_report);
+    refuse_each_allocation(
+        {[] {}, [&] { table_ = vpf_open_table(written.c_str(), 1, "wb", definition_copy()); },
+         [&] {
+             written_rows rows;
+             write_row(1, table_, rows);
+             write_row(2, table_, rows);
+             close_table(&table_);
+             return rows.numbers.size() == 2 &&
+                    written_table_reads_back(written, rows, coordinates::as_stored);
+         }},
+        table_report);
 }
 
 TEST_F(OutOfMemory, WritingRows) {

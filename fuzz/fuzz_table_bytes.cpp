@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // However damaged, the files decide how much is asked for: at most a
     // column definition per header byte, a key triplet's 13 bytes per
     // stored byte, and the streams' buffers.
-    const int64_t bound = int64_t(sizeof(column_def) + 16) * int64_t(size) + 512 * 1024;
+    const int64_t bound = int64_t(sizeof(column_def) + 16) * int64_t(size) + int64_t(512) * 1024;
     if (vpf::platform::testing::largest_request() > bound) std::abort();
     return 0;
 }

@@ -70,7 +70,8 @@ private:
 // definition per header byte, a key triplet's 13 bytes per stored byte,
 // and the two streams' buffers.
 int64_t request_bound(size_t table_size, size_t index_size) {
-    return int64_t(sizeof(column_def) + 16) * int64_t(table_size + index_size) + 512 * 1024;
+    return int64_t(sizeof(column_def) + 16) * int64_t(table_size + index_size) +
+           int64_t(512) * 1024;
 }
 
 // Entries an index file of this size holds whole.

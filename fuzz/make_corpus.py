@@ -6,6 +6,11 @@
 Seeds come from the bundled samples and from a few small tables made here
 byte by byte: one of every column type, in both byte orders, a fixed-length
 one and one without rows.  The same sources always give the same bytes.
+
+The files named by their SHA-1 are not made here: they are what long runs
+of the targets found, merged (-merge=1, inputs up to 512 bytes for the
+table target and 256 for the others) to the fewest files that keep the
+coverage, so that a short run starts where the long ones got to.
 """
 import os
 import struct

@@ -5,18 +5,25 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "vpftable.h"
 
 namespace fuzz {
 
+// Removed, with the files in it, when the run ends normally.
 inline const std::string &scratch_dir() {
     static const std::string dir = [] {
         std::string pattern = "/tmp/vpftable-fuzz-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         return pattern;
     }();
+    static const bool cleaned_at_exit = std::atexit([] {
+                                            std::error_code ignored;
+                                            std::filesystem::remove_all(dir, ignored);
+                                        }) == 0;
+    (void)cleaned_at_exit;
     return dir;
 }
 

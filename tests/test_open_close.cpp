@@ -13,11 +13,15 @@
 #include <vector>
 
 #include "fixture.h"
+#include "guards.h"
 #include "platform.h"
 #include "show_lines_hook.h"
 #include "vpftable.h"
 
 namespace {
+
+using guards::captured_messages;
+using guards::free_memory_as;
 
 using fixture::byte_string;
 
@@ -74,27 +78,6 @@ public:
 
 private:
     std::filesystem::path saved_;
-};
-
-class free_memory_as {
-public:
-    explicit free_memory_as(int64_t bytes) { vpf::platform::testing::set_free_memory(bytes); }
-    ~free_memory_as() { vpf::platform::testing::set_free_memory(-1); }
-    free_memory_as(const free_memory_as &) = delete;
-    free_memory_as &operator=(const free_memory_as &) = delete;
-};
-
-class captured_messages {
-public:
-    captured_messages() : saved_(error_stream) { error_stream = capture_.get(); }
-    ~captured_messages() { error_stream = saved_; }
-    captured_messages(const captured_messages &) = delete;
-    captured_messages &operator=(const captured_messages &) = delete;
-    std::string text() const { return capture_.text(); }
-
-private:
-    fixture::captured_stream capture_;
-    FILE *saved_;
 };
 
 void expect_not_open(const table_desc &table) {

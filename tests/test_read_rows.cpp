@@ -12,21 +12,15 @@
 #include <vector>
 
 #include "fixture.h"
+#include "guards.h"
 #include "platform.h"
 #include "vpftable.h"
 
 namespace {
 
-using fixture::byte_string;
+using guards::free_memory_as;
 
-// Replaces the free-memory figure while it lives.
-class free_memory_as {
-public:
-    explicit free_memory_as(int64_t bytes) { vpf::platform::testing::set_free_memory(bytes); }
-    ~free_memory_as() { vpf::platform::testing::set_free_memory(-1); }
-    free_memory_as(const free_memory_as &) = delete;
-    free_memory_as &operator=(const free_memory_as &) = delete;
-};
+using fixture::byte_string;
 
 // A table opened for reading, closed at the end of scope.
 class open_table {

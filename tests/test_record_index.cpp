@@ -7,23 +7,12 @@
 #include <vector>
 
 #include "fixture.h"
+#include "guards.h"
 #include "vpftable.h"
 
 namespace {
 
-// Points error_stream at a capture for as long as it lives.
-class captured_messages {
-public:
-    captured_messages() : saved_(error_stream) { error_stream = capture_.get(); }
-    ~captured_messages() { error_stream = saved_; }
-    captured_messages(const captured_messages &) = delete;
-    captured_messages &operator=(const captured_messages &) = delete;
-    std::string text() const { return capture_.text(); }
-
-private:
-    fixture::captured_stream capture_;
-    FILE *saved_;
-};
+using guards::captured_messages;
 
 size_t occurrences(const std::string &text, const std::string &what) {
     size_t found = 0;

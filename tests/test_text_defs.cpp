@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "fixture.h"
+#include "guards.h"
 #include "platform.h"
 #include "vpftable.h"
 
 namespace {
+
+using guards::captured_messages;
 
 struct file_closer {
     void operator()(FILE *file) const { std::fclose(file); }
@@ -81,19 +84,6 @@ TEST(text_defs, get_line_leaves_the_stream_after_the_line_end) {
     std::free(line);
     EXPECT_EQ(std::ftell(file.get()), long(std::string("#c\nfirst\n").size()));
 }
-
-// Points error_stream at a capture for as long as it lives.
-class captured_messages {
-public:
-    captured_messages() { error_stream = capture_.get(); }
-    ~captured_messages() { error_stream = nullptr; }
-    captured_messages(const captured_messages &) = delete;
-    captured_messages &operator=(const captured_messages &) = delete;
-    std::string text() const { return capture_.text(); }
-
-private:
-    fixture::captured_stream capture_;
-};
 
 const std::string no_definition = "\nread_text_defstr: No definition string in input file\n";
 

@@ -1,0 +1,38 @@
+// Scope guards for the library's process-wide settings, so that a failing
+// assertion cannot leave them changed for the tests that follow.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "fixture.h"
+#include "platform.h"
+#include "vpftable.h"
+
+namespace guards {
+
+// Points error_stream at a capture for as long as it lives.
+class captured_messages {
+public:
+    captured_messages() : saved_(error_stream) { error_stream = capture_.get(); }
+    ~captured_messages() { error_stream = saved_; }
+    captured_messages(const captured_messages &) = delete;
+    captured_messages &operator=(const captured_messages &) = delete;
+    std::string text() const { return capture_.text(); }
+
+private:
+    fixture::captured_stream capture_;
+    FILE *saved_;
+};
+
+// Replaces the free-memory figure while it lives.
+class free_memory_as {
+public:
+    explicit free_memory_as(int64_t bytes) { vpf::platform::testing::set_free_memory(bytes); }
+    ~free_memory_as() { vpf::platform::testing::set_free_memory(-1); }
+    free_memory_as(const free_memory_as &) = delete;
+    free_memory_as &operator=(const free_memory_as &) = delete;
+};
+
+}  // namespace guards

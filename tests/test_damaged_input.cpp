@@ -19,6 +19,7 @@
 #include "every_type_table.h"
 #include "fixture.h"
 #include "platform.h"
+#include "program_runner.h"
 #include "vpftable.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -125,36 +126,11 @@ private:
     size_t index_size_ = 0;
 };
 
-struct run_result {
-    std::string out;
-    std::string err;
-    int status = -1;
-};
+using program_runner::run_result;
 
-std::string read_text(const std::string &path) {
-    const byte_string bytes = fixture::read_file(path);
-    return {bytes.begin(), bytes.end()};
-}
-
-// The built program on one table, standard input from /dev/null.
+// The built program on one table, with empty standard input.
 run_result run(const char *program, const std::string &table_path) {
-    fixture::temp_dir streams;
-    const std::string out = streams.file("out");
-    const std::string err = streams.file("err");
-    const pid_t child = fork();
-    if (child == 0) {
-        const int in_fd = ::open("/dev/null", O_RDONLY);
-        const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in_fd, 0) < 0 ||
-            ::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0)
-            _exit(126);
-        execl(program, program, table_path.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {read_text(out), read_text(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    return program_runner::run(program, {table_path});
 }
 
 bool ends_with_end(const std::string &out) {

@@ -22,6 +22,7 @@ namespace {
 
 using guards::captured_messages;
 using guards::free_memory_as;
+using guards::open_table;
 
 using fixture::byte_string;
 
@@ -49,21 +50,6 @@ void write_variable_table(const std::string &table_path, const std::string &inde
 std::string index_path_of(const std::string &table_path) {
     return table_path.substr(0, table_path.size() - 1) + "x";
 }
-
-// A table opened for reading, closed at the end of scope.
-class open_table {
-public:
-    explicit open_table(const std::string &path, int16_t storage_request = 1)
-        : table_(vpf_open_table(path.c_str(), storage_request, "rb", nullptr)) {}
-    ~open_table() { close_table(&table_); }
-    open_table(const open_table &) = delete;
-    open_table &operator=(const open_table &) = delete;
-    table_desc &operator*() { return table_; }
-    table_desc *operator->() { return &table_; }
-
-private:
-    table_desc table_;
-};
 
 // Runs in a directory and goes back to where it was.
 class working_directory {

@@ -19,23 +19,9 @@
 namespace {
 
 using guards::free_memory_as;
+using guards::open_table;
 
 using fixture::byte_string;
-
-// A table opened for reading, closed at the end of scope.
-class open_table {
-public:
-    explicit open_table(const std::string &path, int16_t storage_request = 1)
-        : table_(vpf_open_table(path.c_str(), storage_request, "rb", nullptr)) {}
-    ~open_table() { close_table(&table_); }
-    open_table(const open_table &) = delete;
-    open_table &operator=(const open_table &) = delete;
-    const table_desc &operator*() const { return table_; }
-    const table_desc *operator->() const { return &table_; }
-
-private:
-    table_desc table_;
-};
 
 // A fetched row, released at the end of scope.
 class fetched {

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "internal.h"
+#include "program_runner.h"
 
 namespace {
 
@@ -157,18 +160,85 @@ TEST(VpfBuild, ABadRowIsReportedWithItsLineAndLeavesNothingBehind) {
             vpfbuild(dir, definition, std::string("1|Weir|1 2|64:1,0,0\n") + c.row + "\n");
         EXPECT_EQ(result.status, 1);
         EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+        EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1);
         EXPECT_FALSE(fs::exists(dir.path() / "tab"));
         EXPECT_FALSE(fs::exists(dir.path() / "tax"));
     }
 }
 
-TEST(VpfBuild, AWrongCommandLineOrDefinitionFails) {
+TEST(VpfBuild, HelpAndVersionAnswerOnStandardOutput) {
+    const program_runner::run_result help = program_runner::run(VPFBUILD_PATH, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: vpfbuild DEFINITION ROWS OUTPUT_TABLE\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    const program_runner::run_result version = program_runner::run(VPFBUILD_PATH, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("vpfbuild (vpftable) ") + vpftable_version() + "\n");
+    EXPECT_EQ(version.err, "");
+}
+
+// Every failure is one line on standard error that names the file and the
+// reason, whatever the library said on the way; no table is left behind.
+TEST(VpfBuild, EachFailureIsOneLineWithTheFileAndTheReason) {
     fixture::temp_dir dir;
-    EXPECT_EQ(run(std::string(VPFBUILD_PATH) + " only two", dir).status, 2);
-    const run_result no_definition = vpfbuild(dir, "# nothing but a comment\n", "1\n");
-    EXPECT_EQ(no_definition.status, 1);
-    EXPECT_NE(no_definition.errors.find("No definition string"), std::string::npos);
-    EXPECT_FALSE(fs::exists(dir.path() / "tab"));
+    const std::string d = dir.path().string() + "/";
+    fixture::write_file(d + "good.def", "L;t;-;ID=I,1,P,Id,-,-,-,:P=C,*,N,Points,-,-,-,:;\n");
+    fixture::write_file(d + "good.rows", "1|1 2\n");
+    fixture::write_file(d + "badtype.def", "L;t;-;ID=I,1,P,Id,-,-,-,:V=Q,1,N,Value,-,-,-,:;\n");
+    fixture::write_file(d + "noid.def", "L;t;-;id=I,1,P,Id,-,-,-,:;\n");
+    fixture::write_file(d + "comment.def", "# nothing but a comment\n");
+    fixture::write_file(d + "nocolumns.def", "L;t;-;;\n");
+    const std::string usage = "; usage: vpfbuild DEFINITION ROWS OUTPUT_TABLE\n";
+    struct failure {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const failure cases[] = {
+        {{"only", "two"}, 2, "vpfbuild: 2 arguments given, 3 wanted" + usage},
+        {{"--halp"}, 2, "vpfbuild: --halp: no such option" + usage},
+        {{d + "good.def", d + "good.rows", ""},
+         2,
+         "vpfbuild: the output table's path is empty" + usage},
+        {{d + "missing.def", d + "good.rows", d + "tab"},
+         1,
+         "vpfbuild: " + d + "missing.def: No such file or directory\n"},
+        {{d + "good.def", d + "missing.rows", d + "tab"},
+         1,
+         "vpfbuild: " + d + "missing.rows: No such file or directory\n"},
+        {{d + "comment.def", d + "good.rows", d + "tab"},
+         1,
+         "vpfbuild: " + d +
+             "comment.def: no header definition: the first line that is not a comment must end "
+             "with ';'\n"},
+        {{d + "badtype.def", d + "good.rows", d + "tab"},
+         1,
+         "vpfbuild: " + d + "badtype.def: header definition rejected: no such type < Q >\n"},
+        {{d + "noid.def", d + "good.rows", d + "tab"},
+         1,
+         "vpfbuild: " + d +
+             "noid.def: header definition rejected: No 'ID' in header definition. Please fix "
+             "input text header file.\n"},
+        {{d + "nocolumns.def", d + "good.rows", d + "tab"},
+         1,
+         "vpfbuild: " + d + "nocolumns.def: the header definition has no columns\n"},
+        {{d + "good.def", d + "good.rows", d + "missing/tab"},
+         1,
+         "vpfbuild: " + d + "missing/tab: No such file or directory\n"},
+        {{d + "good.def", d + "good.rows", d + "tabx"},
+         1,
+         "vpfbuild: " + d +
+             "tabx: a table with variable-length rows cannot have a name that ends in 'x': its "
+             "index file would take the same name\n"},
+    };
+    for (const failure &c : cases) {
+        SCOPED_TRACE(c.message);
+        const program_runner::run_result result = program_runner::run(VPFBUILD_PATH, c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_EQ(result.out, "");
+        for (const char *name : {"tab", "tax", "tabx"}) EXPECT_FALSE(fs::exists(d + name)) << name;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // vpfbuild - builds a VPF table from a text definition file and rows given
-// as text.  A build tool of this repository (the bundled samples are made
-// with it); it is not installed.
+// as text.  The bundled samples are made with it, and it is installed as a
+// user tool; its manual page is man/vpfbuild.1.
 //
 //     vpfbuild DEFINITION ROWS OUTPUT_TABLE
+//     vpfbuild --help | --version
 //
 // DEFINITION is a text definition file: lines that begin with '#' are
 // comments, a backslash right before a line end continues the line, and
@@ -37,9 +38,11 @@
 // values.  Numbers are read exactly as written, with no locale, so the
 // same text always gives the same bytes.
 //
-// Exit status: 0 when the table was written, 1 on a bad input (reported
-// on the standard error stream with its line; nothing is left behind),
-// 2 on a wrong command line.
+// Exit status: 0 when the table was written (or --help or --version was
+// answered on standard output), 1 on a bad input, 2 on a wrong command
+// line.  Every failure is one line on the standard error stream, "vpfbuild:
+// FILE: reason" (with the line number for a bad row); nothing is left
+// behind.
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -47,6 +50,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -298,13 +302,91 @@ void write_rows(std::ifstream &rows, const char *rows_path, table_desc &table) {
     if (rows.bad()) throw bad_input(std::string(rows_path) + ": read error");
 }
 
-char *read_definition(const char *path) {
+// The library's messages, collected while vpfbuild works instead of going
+// to the standard error stream, so that each failure is reported once, on
+// one line, with the library's words as its reason.
+class library_messages {
+public:
+    library_messages() : file_(std::tmpfile()), saved_(error_stream) {
+        if (file_ != nullptr) error_stream = file_;
+    }
+    ~library_messages() {
+        error_stream = saved_;
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    library_messages(const library_messages &) = delete;
+    library_messages &operator=(const library_messages &) = delete;
+
+    FILE *stream() const { return file_ != nullptr ? file_ : stderr; }
+
+    // What the library wrote since the last call, on one line.
+    std::string take() {
+        if (file_ == nullptr) return {};
+        std::string text;
+        std::fflush(file_);
+        if (std::fseek(file_, read_up_to_, SEEK_SET) == 0) {
+            for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_))
+                text += static_cast<char>(c);
+        }
+        std::fseek(file_, 0, SEEK_END);
+        read_up_to_ = std::ftell(file_);
+        return one_line(text);
+    }
+
+private:
+    // The library's messages start with a line end and the name of the
+    // routine that reports them; a reader of vpfbuild needs neither.
+    static std::string one_line(std::string_view text) {
+        std::string line;
+        for (std::string_view part : split(text, '\n')) {
+            while (!part.empty() && (part.front() == ' ' || part.front() == '\t'))
+                part.remove_prefix(1);
+            while (!part.empty() &&
+                   (part.back() == ' ' || part.back() == '\t' || part.back() == '\r'))
+                part.remove_suffix(1);
+            const size_t name_end = part.find(": ");
+            if (name_end != std::string_view::npos &&
+                part.substr(0, name_end)
+                        .find_first_not_of(
+                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_") ==
+                    std::string_view::npos)
+                part.remove_prefix(name_end + 2);
+            if (part.empty()) continue;
+            if (!line.empty()) line += ' ';
+            line += part;
+        }
+        return line;
+    }
+
+    FILE *file_;
+    FILE *saved_;
+    long read_up_to_ = 0;
+};
+
+std::string system_error(const std::string &path) { return path + ": " + std::strerror(errno); }
+
+char *read_definition(const char *path, library_messages &messages) {
     FILE *file = std::fopen(path, "r");
-    if (file == nullptr) throw bad_input(std::string(path) + ": " + std::strerror(errno));
-    char *definition = read_text_defstr(file, stderr);
+    if (file == nullptr) throw bad_input(system_error(path));
+    char *definition = read_text_defstr(file, messages.stream());
     std::fclose(file);
-    if (definition == nullptr) throw bad_input(std::string(path) + ": no header definition");
+    (void)messages.take();  // its own words, "No definition string", say less than these
+    if (definition == nullptr) {
+        throw bad_input(std::string(path) +
+                        ": no header definition: the first line that is not a comment"
+                        " must end with ';'");
+    }
     return definition;
+}
+
+// The rows, or the system's reason why they cannot be read.
+std::ifstream open_rows(const char *path) {
+    errno = 0;
+    std::ifstream rows(path);
+    if (!rows) {
+        throw bad_input(errno != 0 ? system_error(path) : std::string(path) + ": cannot be read");
+    }
+    return rows;
 }
 
 std::string index_path_of(std::string table_path) {
@@ -312,20 +394,47 @@ std::string index_path_of(std::string table_path) {
     return table_path;
 }
 
-int build(const char *definition_path, const char *rows_path, const char *output) {
-    char *definition = read_definition(definition_path);
-    std::ifstream rows(rows_path);
-    if (!rows) {
-        std::free(definition);
-        throw bad_input(std::string(rows_path) + ": cannot be read");
+// Why the library could not create the table: its own message names no
+// reason, so the files are tried again for the system's.
+std::string open_failure(const char *output, library_messages &messages) {
+    const std::string said = messages.take();
+    for (const std::string &path : {std::string(output), index_path_of(output)}) {
+        FILE *file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr) return system_error(path);
+        std::fclose(file);
+        std::remove(path.c_str());
     }
+    return std::string(output) + ": cannot be created" + (said.empty() ? "" : " (" + said + ")");
+}
+
+// The header definition is checked by the library as the table is opened.
+void check_definition(const table_desc &table, const char *definition_path, const char *output,
+                      library_messages &messages) {
+    const std::string said = messages.take();
+    if (table.column_count == 0) {
+        throw bad_input(std::string(definition_path) +
+                        (said.empty() ? ": the header definition has no columns"
+                                      : ": header definition rejected: " + said));
+    }
+    if (table.index_file != nullptr && index_path_of(output) == output) {
+        throw bad_input(std::string(output) +
+                        ": a table with variable-length rows cannot have a name that ends in"
+                        " 'x': its index file would take the same name");
+    }
+}
+
+void build_table(const char *definition_path, const char *rows_path, const char *output,
+                 library_messages &messages) {
+    std::unique_ptr<char, decltype(&std::free)> definition(
+        read_definition(definition_path, messages), &std::free);
+    std::ifstream rows = open_rows(rows_path);
     // A table that cannot be created is not on a disc to be inserted.
     data_drive = output[0];
-    table_desc table = vpf_open_table(output, 1, "wb", definition);
-    if (!table.is_open) return 1;
+    table_desc table = vpf_open_table(output, 1, "wb", definition.release());
+    if (!table.is_open) throw bad_input(open_failure(output, messages));
     const bool has_index = table.index_file != nullptr;
     try {
-        if (table.column_count == 0) throw bad_input(std::string(definition_path) + ": no columns");
+        check_definition(table, definition_path, output, messages);
         write_rows(rows, rows_path, table);
     } catch (...) {
         close_table(&table);
@@ -334,14 +443,65 @@ int build(const char *definition_path, const char *rows_path, const char *output
         throw;
     }
     close_table(&table);
-    return 0;
+}
+
+// Whatever the library said about a failure that vpfbuild reports is added
+// to vpfbuild's message as its reason.
+int build(const char *definition_path, const char *rows_path, const char *output) {
+    library_messages messages;
+    try {
+        build_table(definition_path, rows_path, output, messages);
+        return 0;
+    } catch (const bad_input &problem) {
+        const std::string said = messages.take();
+        if (said.empty()) throw;
+        throw bad_input(std::string(problem.what()) + " (" + said + ")");
+    }
+}
+
+constexpr const char *usage = "usage: vpfbuild DEFINITION ROWS OUTPUT_TABLE";
+
+constexpr const char *help =
+    "usage: vpfbuild DEFINITION ROWS OUTPUT_TABLE\n"
+    "Builds the VPF table OUTPUT_TABLE from the header definition in the text\n"
+    "file DEFINITION and the rows in the text file ROWS: one row per line, one\n"
+    "field per column separated by '|'.  A table with variable-length rows gets\n"
+    "its index file too, named like OUTPUT_TABLE with the last character\n"
+    "replaced by 'x'.  vpfbuild(1) describes the definition and the rows.\n"
+    "Exit status: 0 when the table was written, 1 on a bad input (nothing is\n"
+    "left behind), 2 on a wrong command line.\n";
+
+// --help and --version, as the only argument, are answered on standard
+// output; true when one was.
+bool answer_option(int argc, char **argv) {
+    if (argc != 2) return false;
+    const std::string_view option = argv[1];
+    if (option == "--help") {
+        std::fputs(help, stdout);
+        return true;
+    }
+    if (option == "--version") {
+        std::printf("vpfbuild (vpftable) %s\n", vpftable_version());
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 4 || argv[3][0] == '\0') {
-        std::fputs("usage: vpfbuild DEFINITION ROWS OUTPUT_TABLE\n", stderr);
+    if (answer_option(argc, argv)) return 0;
+    if (argc == 2 && std::string_view(argv[1]).starts_with("--")) {
+        std::fprintf(stderr, "vpfbuild: %s: no such option; %s\n", argv[1], usage);
+        return 2;
+    }
+    if (argc != 4) {
+        std::fprintf(stderr, "vpfbuild: %d argument%s given, 3 wanted; %s\n", argc - 1,
+                     argc == 2 ? "" : "s", usage);
+        return 2;
+    }
+    if (argv[3][0] == '\0') {
+        std::fprintf(stderr, "vpfbuild: the output table's path is empty; %s\n", usage);
         return 2;
     }
     try {

@@ -1,13 +1,34 @@
-# Installation: the public header, the library, both dump programs, their
-# manual pages, an exported CMake package (find_package(vpftable) gives
-# vpftable::vpftable) and a pkg-config file.  The platform layer is compiled
-# into the library; the internal headers, vpfbuild and the test pieces are
-# not installed.
+# Installation: the public header, the library, the user programs with
+# their manual pages, the library's manual page, an exported CMake package
+# (find_package(vpftable) gives vpftable::vpftable), a pkg-config file, the
+# licence and the changelog.  The platform layer is compiled into the
+# library; the internal headers and the test pieces are not installed.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(VPF_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/vpftable
     CACHE STRING "Where the CMake package files go, relative to the prefix")
+
+# The user programs: every program built in programs/, and the build tool
+# vpfbuild.  Each has its manual page man/NAME.1; every page in man/ is
+# installed in the section its suffix names.
+get_property(_vpf_program_dir_targets DIRECTORY ${PROJECT_SOURCE_DIR}/programs
+  PROPERTY BUILDSYSTEM_TARGETS)
+set(VPF_USER_PROGRAMS "")
+foreach(_vpf_target IN LISTS _vpf_program_dir_targets)
+  get_target_property(_vpf_type ${_vpf_target} TYPE)
+  if(_vpf_type STREQUAL "EXECUTABLE")
+    list(APPEND VPF_USER_PROGRAMS ${_vpf_target})
+  endif()
+endforeach()
+list(APPEND VPF_USER_PROGRAMS vpfbuild)
+foreach(_vpf_program IN LISTS VPF_USER_PROGRAMS)
+  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/man/${_vpf_program}.1)
+    message(FATAL_ERROR "The program ${_vpf_program} is installed but has no manual page "
+      "man/${_vpf_program}.1")
+  endif()
+endforeach()
+file(GLOB VPF_MAN_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.[1-9])
 
 # Installed programs find a shared library beside them under the prefix.
 if(BUILD_SHARED_LIBS AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
@@ -17,7 +38,7 @@ if(BUILD_SHARED_LIBS AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
   else()
     set(_vpf_origin "$ORIGIN")
   endif()
-  set_target_properties(tabcoords tabtext PROPERTIES
+  set_target_properties(${VPF_USER_PROGRAMS} PROPERTIES
     INSTALL_RPATH "${_vpf_origin}/${_vpf_bin_to_lib}")
 endif()
 
@@ -28,9 +49,13 @@ install(TARGETS vpftable EXPORT vpftableTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(TARGETS tabcoords tabtext RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/man/tabcoords.1 ${PROJECT_SOURCE_DIR}/man/tabtext.1
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS ${VPF_USER_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+foreach(_vpf_page IN LISTS VPF_MAN_PAGES)
+  string(REGEX MATCH "[1-9]$" _vpf_section "${_vpf_page}")
+  install(FILES ${_vpf_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${_vpf_section})
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # A static library needs the C++ run time on the link line of a C program:
 # the libraries the C++ compiler links and the C compiler does not.

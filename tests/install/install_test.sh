@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
 # Installs the built project into a fresh temporary prefix, checks what was
-# installed, then builds a small C program against the installed library
-# twice - through find_package(vpftable) and through pkg-config - and runs
-# it and the installed programs on a table written here.
+# installed, runs the installed programs - vpfbuild makes a table, the dump
+# programs print it - and renders the installed manual pages, then builds a
+# small C program against the installed library twice - through
+# find_package(vpftable) and through pkg-config - and runs it.
 #
-# usage: install_test.sh CMAKE BUILD_DIR CONFIG C_COMPILER GENERATOR VERSION [FLAGS]
+# usage: install_test.sh [--strip] CMAKE BUILD_DIR CONFIG C_COMPILER GENERATOR VERSION [FLAGS]
+#   --strip: install with cmake --install --strip, and check that the
+#   installed programs carry no symbol table.
 #   FLAGS: extra compile and link flags for the consumer (the sanitizers the
 #   library was built with).
-# Exits 77 (skipped) after the find_package half when pkg-config is missing.
+# The user programs are those with a page in section 1 of man/.  Exits 77
+# (skipped) after the find_package half when pkg-config is missing.
 set -euo pipefail
 
+strip=
+if [[ ${1:-} == --strip ]]; then
+  strip=--strip
+  shift
+fi
 cmake=$1 build=$2 config=$3 cc=$4 generator=$5 version=$6 flags=${7:-}
 here=$(cd "$(dirname "$0")" && pwd)
+source_man=$here/../../man
 work=$(mktemp -d "${TMPDIR:-/tmp}/vpftable-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -33,23 +43,51 @@ expect() {
 }
 
 echo "== cmake --install --prefix $prefix"
-"$cmake" --install "$build" --prefix "$prefix" ${config:+--config "$config"} >"$work/install.log" ||
-  { cat "$work/install.log"; fail "cmake --install"; }
+"$cmake" --install "$build" --prefix "$prefix" ${config:+--config "$config"} $strip \
+  >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
+man_suffix=
+docs=(share/doc/vpftable/LICENSE share/doc/vpftable/CHANGELOG.md)
 
-# What is installed, and nothing more: no internal headers, no vpfbuild.
+# What is installed, and nothing more: no internal headers, no test pieces.
 libdir=$(cd "$prefix" && dirname "$(find . -name 'libvpftable.*' | head -n 1)")
 libdir=${libdir#./}
 [[ -n $libdir ]] || fail "no libvpftable under $prefix"
-for file in include/vpftable.h bin/tabcoords bin/tabtext \
-  share/man/man1/tabcoords.1 share/man/man1/tabtext.1 \
+programs=()
+pages=()
+for page in "$source_man"/*.[1-9]; do
+  name=$(basename "$page")
+  pages+=("share/man/man${name##*.}/$name$man_suffix")
+  [[ $name == *.1 ]] && programs+=("${name%.1}")
+done
+for file in include/vpftable.h "${programs[@]/#/bin/}" "${pages[@]}" "${docs[@]}" \
   "$libdir/pkgconfig/vpftable.pc" "$libdir/cmake/vpftable/vpftableConfig.cmake" \
   "$libdir/cmake/vpftable/vpftableConfigVersion.cmake" \
   "$libdir/cmake/vpftable/vpftableTargets.cmake"; do
   [[ -e $prefix/$file ]] || fail "not installed: $file"
 done
-extra=$(cd "$prefix" && find include bin -type f ! -name vpftable.h ! -name tabcoords ! -name tabtext)
+# shellcheck disable=SC2046 # one test per program
+extra=$(cd "$prefix" && find include bin -type f ! -name vpftable.h \
+  $(printf -- '! -name %s ' "${programs[@]}"))
 [[ -z $extra ]] || fail "installed but not public: $extra"
-echo "ok: installed files"
+echo "ok: installed files (programs: ${programs[*]})"
+
+if [[ -n $strip ]]; then
+  for program in "${programs[@]}"; do
+    ! readelf -S "$prefix/bin/$program" | grep -q '\.symtab' || fail "not stripped: bin/$program"
+  done
+  echo "ok: programs stripped"
+fi
+
+# man -l renders every installed page without a warning.
+if command -v man >/dev/null; then
+  for page in "${pages[@]}"; do
+    rendered=$(MANWIDTH=80 man -l "$prefix/$page" 2>"$work/man.err") || fail "man -l $page"
+    [[ -n $rendered && ! -s $work/man.err ]] || fail "man -l $page: $(cat "$work/man.err")"
+  done
+  echo "ok: man -l of ${#pages[@]} pages"
+else
+  echo "man not found: the installed pages are not rendered"
+fi
 
 # A fixed-length table of one 'I' column and two rows, IDs 7 and 8: the
 # header length word (20, least significant byte first), the header text,
@@ -65,6 +103,24 @@ expect "tabcoords --version" "tabcoords (vpftable) $version" "$prefix/bin/tabcoo
 expect "tabtext --version" "tabtext (vpftable) $version" "$prefix/bin/tabtext" --version
 expect "tabcoords" $'7\nEND\n8\nEND\nEND' "$prefix/bin/tabcoords" "$table"
 expect "tabtext" '7   8   END' "$prefix/bin/tabtext" "$table"
+expect "vpfbuild --version" "vpfbuild (vpftable) $version" "$prefix/bin/vpfbuild" --version
+
+# vpfbuild makes a table with variable-length rows, which the dump programs
+# read back.
+cat >"$work/roads.def" <<'END_OF_DEFINITION'
+# Two roads, stored most significant byte first.
+M;Roads;-;ID=I,1,P,Row Identifier,-,-,-,:NAME=T,*,N,Name,-,-,-,:\
+SHAPE=C,*,N,Shape,-,-,-,:;
+END_OF_DEFINITION
+printf '%s\n' '# ID|NAME|SHAPE' '1|Main Street|0 0;1.5 2' '2|Weir \| Lock|3 4' >"$work/roads.rows"
+"$prefix/bin/vpfbuild" "$work/roads.def" "$work/roads.rows" "$work/roa" ||
+  fail "vpfbuild made no table"
+[[ -e $work/rox ]] || fail "vpfbuild made no index file"
+expect "tabcoords on vpfbuild's table" \
+  $'1\n0.000000 0.000000 \n1.500000 2.000000 \nEND\n2\n3.000000 4.000000 \nEND\nEND' \
+  "$prefix/bin/tabcoords" "$work/roa"
+expect "tabtext on vpfbuild's table" $'1   Main Street\n2   Weir | Lock\nEND' \
+  "$prefix/bin/tabtext" "$work/roa"
 
 echo "== consumer through find_package"
 "$cmake" -S "$here/cmake_consumer" -B "$work/cmake_consumer" -G "$generator" \

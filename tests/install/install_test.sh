@@ -138,9 +138,17 @@ fi
 echo "== consumer through pkg-config"
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 expect "pkg-config version" "$version" pkg-config --modversion vpftable
+# The C++ run time of a static library is private: named for --static only.
+libs=$(pkg-config --libs vpftable)
+static_libs=$(pkg-config --libs --static vpftable)
+[[ ${libs% } == "-L$(pkg-config --variable=libdir vpftable) -lvpftable" ]] ||
+  fail "pkg-config --libs: $libs"
+[[ ! -e $prefix/$libdir/libvpftable.a || ${static_libs% } != "${libs% }" ]] ||
+  fail "pkg-config --libs --static names no C++ run time: $static_libs"
+echo "ok: pkg-config --libs, and the C++ run time with --static"
 # shellcheck disable=SC2046,SC2086 # the flags are lists of words
 "$cc" -std=c99 -Wall -Wextra -Wpedantic -Werror $flags $(pkg-config --cflags vpftable) \
-  "$here/consumer.c" -o "$work/pc_consumer" $(pkg-config --libs vpftable) \
+  "$here/consumer.c" -o "$work/pc_consumer" $(pkg-config --libs --static vpftable) \
   -Wl,-rpath,"$(pkg-config --variable=libdir vpftable)" ||
   fail "building the pkg-config consumer"
 expect "pkg-config consumer" "$consumer_output" "$work/pc_consumer" "$table"

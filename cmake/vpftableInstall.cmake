@@ -114,12 +114,5 @@ endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vpftable.pc.in ${PROJECT_BINARY_DIR}/vpftable.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vpftable.pc DESTINATION ${_vpf_pcdir})
 
-# cpack (or the package target) makes a tarball of the same install.
-set(CPACK_PACKAGE_NAME vpftable)
-set(CPACK_PACKAGE_VENDOR vpftable)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_GENERATOR TGZ)
-set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/" "/\\\\.cache/")
-include(CPack)
+# cpack: a tarball or a Debian package of the same install.
+include(${CMAKE_CURRENT_LIST_DIR}/vpftablePackage.cmake)

@@ -5,20 +5,30 @@
 # small C program against the installed library twice - through
 # find_package(vpftable) and through pkg-config - and runs it.
 #
-# usage: install_test.sh [--strip] CMAKE BUILD_DIR CONFIG C_COMPILER GENERATOR VERSION [FLAGS]
+# usage: install_test.sh [--strip | --deb PACKAGE] CMAKE BUILD_DIR CONFIG C_COMPILER GENERATOR
+#                        VERSION [FLAGS]
 #   --strip: install with cmake --install --strip, and check that the
 #   installed programs carry no symbol table.
+#   --deb PACKAGE: instead of installing, unpack the Debian package with
+#   dpkg -x and check its control fields, its Debian layout (compressed
+#   manual pages, copyright file, changelog) and what lintian says of it.
 #   FLAGS: extra compile and link flags for the consumer (the sanitizers the
 #   library was built with).
 # The user programs are those with a page in section 1 of man/.  Exits 77
 # (skipped) after the find_package half when pkg-config is missing.
 set -euo pipefail
 
-strip=
-if [[ ${1:-} == --strip ]]; then
+strip= deb=
+case ${1:-} in
+--strip)
   strip=--strip
   shift
-fi
+  ;;
+--deb)
+  deb=$2
+  shift 2
+  ;;
+esac
 cmake=$1 build=$2 config=$3 cc=$4 generator=$5 version=$6 flags=${7:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source_man=$here/../../man
@@ -42,11 +52,42 @@ expect() {
   echo "ok: $name"
 }
 
-echo "== cmake --install --prefix $prefix"
-"$cmake" --install "$build" --prefix "$prefix" ${config:+--config "$config"} $strip \
-  >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
-man_suffix=
-docs=(share/doc/vpftable/LICENSE share/doc/vpftable/CHANGELOG.md)
+# The Debian package: its control fields, its dependencies installed here,
+# and lintian without errors (its warnings are shown).
+check_package() {
+  expect "package name" vpftable dpkg-deb -f "$deb" Package
+  expect "package version" "$version" dpkg-deb -f "$deb" Version
+  local depends
+  depends=$(dpkg-deb -f "$deb" Depends)
+  [[ $depends == *libc6* ]] || fail "Depends has no libc6 from dpkg-shlibdeps: $depends"
+  local dependency
+  for dependency in $(sed 's/([^)]*)//g; s/,/ /g' <<<"$depends"); do
+    dpkg -s "$dependency" 2>/dev/null | grep -q '^Status: install ok installed' ||
+      fail "dependency not installed here: $dependency"
+  done
+  echo "ok: Depends: $depends"
+  lintian --allow-root --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log"; fail "lintian found errors"; }
+  echo "ok: lintian, no errors"
+  if [[ -s $work/lintian.log ]]; then
+    sed 's/^/  lintian: /' "$work/lintian.log"
+  fi
+}
+
+if [[ -n $deb ]]; then
+  echo "== dpkg -x $deb"
+  check_package
+  dpkg -x "$deb" "$work/root"
+  prefix=$work/root/usr
+  man_suffix=.gz
+  docs=(share/doc/vpftable/copyright share/doc/vpftable/changelog.gz)
+else
+  echo "== cmake --install --prefix $prefix"
+  "$cmake" --install "$build" --prefix "$prefix" ${config:+--config "$config"} $strip \
+    >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
+  man_suffix=
+  docs=(share/doc/vpftable/LICENSE share/doc/vpftable/CHANGELOG.md)
+fi
 
 # What is installed, and nothing more: no internal headers, no test pieces.
 libdir=$(cd "$prefix" && dirname "$(find . -name 'libvpftable.*' | head -n 1)")
@@ -71,7 +112,7 @@ extra=$(cd "$prefix" && find include bin -type f ! -name vpftable.h \
 [[ -z $extra ]] || fail "installed but not public: $extra"
 echo "ok: installed files (programs: ${programs[*]})"
 
-if [[ -n $strip ]]; then
+if [[ -n $strip || -n $deb ]]; then
   for program in "${programs[@]}"; do
     ! readelf -S "$prefix/bin/$program" | grep -q '\.symtab' || fail "not stripped: bin/$program"
   done

@@ -1,0 +1,92 @@
+# Run by cpack on the staged install before it makes a package.  For the
+# Debian package it lays the documentation out as Debian asks: the licence
+# as the copyright file, the changelog in Debian's format, and the manual
+# pages and changelog compressed.  Other packages keep the plain install.
+cmake_minimum_required(VERSION 3.25)
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
+
+set(_root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
+set(_docdir "${_root}/share/doc/${CPACK_PACKAGE_NAME}")
+
+function(gzip_in_place file)
+  execute_process(COMMAND gzip -9nf "${file}" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "gzip ${file} failed")
+  endif()
+endfunction()
+
+# "Tue, 22 Dec 2026 00:00:00 +0000" for 2026-12-22.
+function(rfc2822_date day out)
+  execute_process(COMMAND date -u -R -d "${day}" OUTPUT_VARIABLE date
+    OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "date cannot read the changelog's date ${day}")
+  endif()
+  set(${out} "${date}" PARENT_SCOPE)
+endfunction()
+
+# CHANGELOG.md's sections "## VERSION - YYYY-MM-DD", each a list of "- "
+# items, become Debian changelog entries.  The "## Unreleased" section
+# becomes the entry of the package's version, dated today, while no section
+# names that version yet.
+function(debian_changelog markdown out)
+  # One list element per line; a ';' in the text must not split a line.
+  file(READ "${markdown}" content)
+  string(ASCII 31 unit_separator)
+  string(REPLACE ";" "${unit_separator}" content "${content}")
+  string(REPLACE "\n" ";" lines "${content}")
+  set(named_versions "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^## ([0-9][^ ]*) - ")
+      list(APPEND named_versions "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  string(TIMESTAMP today "%Y-%m-%d" UTC)
+  set(text "")
+  set(sign_off "")
+  set(in_entry FALSE)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^## ")
+      string(APPEND text "${sign_off}")
+      set(sign_off "")
+      set(in_entry FALSE)
+      if(line MATCHES "^## ([0-9][^ ]*) - ([0-9-]+)$")
+        set(version "${CMAKE_MATCH_1}")
+        set(day "${CMAKE_MATCH_2}")
+        set(in_entry TRUE)
+      elseif(line MATCHES "^## Unreleased" AND NOT CPACK_PACKAGE_VERSION IN_LIST named_versions)
+        set(version "${CPACK_PACKAGE_VERSION}")
+        set(day "${today}")
+        set(in_entry TRUE)
+      endif()
+      if(in_entry)
+        rfc2822_date("${day}" date)
+        string(APPEND text "${CPACK_PACKAGE_NAME} (${version}) unstable; urgency=medium\n\n")
+        set(sign_off "\n -- ${CPACK_DEBIAN_PACKAGE_MAINTAINER}  ${date}\n\n")
+      endif()
+    elseif(in_entry AND line MATCHES "^- (.*)")
+      string(APPEND text "  * ${CMAKE_MATCH_1}\n")
+    elseif(in_entry AND line MATCHES "^  (.*)")
+      string(APPEND text "    ${CMAKE_MATCH_1}\n")
+    endif()
+  endforeach()
+  string(APPEND text "${sign_off}")
+  string(REGEX REPLACE "\n\n$" "\n" text "${text}")
+  string(REPLACE "${unit_separator}" ";" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+debian_changelog("${_docdir}/CHANGELOG.md" _changelog)
+file(WRITE "${_docdir}/changelog" "${_changelog}")
+gzip_in_place("${_docdir}/changelog")
+file(REMOVE "${_docdir}/CHANGELOG.md")
+file(RENAME "${_docdir}/LICENSE" "${_docdir}/copyright")
+
+file(GLOB _pages "${_root}/share/man/man*/*")
+foreach(_page IN LISTS _pages)
+  if(NOT _page MATCHES "\\.gz$")
+    gzip_in_place("${_page}")
+  endif()
+endforeach()

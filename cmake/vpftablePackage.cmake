@@ -29,7 +29,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Debian's layout of the documentation and manual pages, done on the staged
 # files only (a plain install keeps them as they are).
-set(CPACK_VPF_CHANGELOG ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/vpftableDebianLayout.cmake)
 
 include(CPack)

@@ -6,6 +6,7 @@
 // (coordinates that found no memory when read) is never read through.
 #include <cstring>
 
+#include "column_types.h"
 #include "internal.h"
 #include "platform.h"
 
@@ -15,9 +16,9 @@ using vpf::read_module::alloc_or_exit;
 
 bool is_single(const column_def &column) { return column.element_count == 1; }
 
-void copy_single(const field_value &field, char type_code, void *value) {
+void copy_single(const field_value &field, int32_t bytes, void *value) {
     if (field.data == nullptr || value == nullptr) return;
-    std::memcpy(value, field.data, size_t(vpf::memory_size(type_code)));
+    std::memcpy(value, field.data, size_t(bytes));
 }
 
 // A stored text may hold a NUL before its count; the copy ends there, and
@@ -33,14 +34,14 @@ char *copy_text(const field_value &field) {
 
 // The size of a whole value, or 0 when it has none to copy (no data, no
 // elements, or more than a block can hold).
-int32_t value_bytes(const field_value &field, char type_code) {
+int32_t value_bytes(const field_value &field, int32_t element_bytes) {
     if (field.data == nullptr || field.count <= 0) return 0;
-    const int64_t bytes = int64_t(field.count) * vpf::memory_size(type_code);
+    const int64_t bytes = int64_t(field.count) * element_bytes;
     return bytes <= INT32_MAX ? int32_t(bytes) : 0;
 }
 
-void *copy_elements(const field_value &field, char type_code) {
-    const int32_t bytes = value_bytes(field, type_code);
+void *copy_elements(const field_value &field, int32_t element_bytes) {
+    const int32_t bytes = value_bytes(field, element_bytes);
     if (bytes == 0) return nullptr;
     void *copy = alloc_or_exit(bytes);
     std::memcpy(copy, field.data, size_t(bytes));
@@ -50,7 +51,7 @@ void *copy_elements(const field_value &field, char type_code) {
 // Long coordinate lists may not fit; the caller then gets the count alone,
 // as the reader does when it drops them.
 void *copy_coordinates(const field_value &field) {
-    const int32_t bytes = value_bytes(field, 'C');
+    const int32_t bytes = value_bytes(field, int32_t(sizeof(coord_2f)));
     if (bytes == 0) return nullptr;
     void *copy = vpf::platform::allocate(bytes);
     if (copy != nullptr) std::memcpy(copy, field.data, size_t(bytes));
@@ -58,17 +59,15 @@ void *copy_coordinates(const field_value &field) {
 }
 
 void *take_value(const column_def &column, const field_value &field, void *value) {
-    const char type_code = column.type_code;
-    if (type_code == 'X' || !vpf::is_type_letter(type_code)) return nullptr;
+    const vpf::column_type *type = vpf::column_type_of(column.type_code);
+    if (type == nullptr || type->form == vpf::value_form::nothing) return nullptr;
     if (is_single(column)) {
-        copy_single(field, type_code, value);
+        copy_single(field, type->memory_bytes, value);
         return nullptr;
     }
-    switch (type_code) {
-        case 'T': return copy_text(field);
-        case 'C': return copy_coordinates(field);
-        default: return copy_elements(field, type_code);
-    }
+    if (type->form == vpf::value_form::text) return copy_text(field);
+    if (type->no_memory == vpf::on_no_memory::no_data) return copy_coordinates(field);
+    return copy_elements(field, type->memory_bytes);
 }
 
 }  // namespace

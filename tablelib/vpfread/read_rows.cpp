@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "column_types.h"
 #include "internal.h"
 #include "platform.h"
 #include "stdio_fast.h"
@@ -130,21 +131,15 @@ public:
 
 private:
     trouble read_elements(char type_code, int32_t count, field_value &value) {
-        switch (type_code) {
-            case 'T': return read_text(count, value);
-            case 'C': return read_coordinates(count, value);
-            case 'K': return read_key_triplets(count, value);
-            case 'X': return trouble::none;
-            case 'I':
-            case 'S':
-            case 'F':
-            case 'R':
-            case 'D':
-            case 'Z':
-            case 'B':
-            case 'Y': return read_numbers(type_code, count, value);
-            default: return trouble::no_such_type;
+        const vpf::column_type *type = vpf::column_type_of(type_code);
+        if (type == nullptr) return trouble::no_such_type;
+        switch (type->form) {
+            case vpf::value_form::text: return read_text(count, value);
+            case vpf::value_form::elements: return read_fixed_size(*type, count, value);
+            case vpf::value_form::key_triplets: return read_key_triplets(count, value);
+            case vpf::value_form::nothing: return trouble::none;
         }
+        return trouble::no_such_type;
     }
 
     // One character stands alone.  Any other count is a string in a block
@@ -166,42 +161,37 @@ private:
         return trouble::none;
     }
 
-    trouble read_numbers(char type_code, int32_t count, field_value &value) {
-        if (!budget_.take(int64_t(count) * vpf::stored_size(type_code))) return trouble::past_end;
+    // A type whose elements may find no memory costs its row those
+    // elements, not the program: they are read over, and the value keeps
+    // its count.
+    trouble read_fixed_size(const vpf::column_type &type, int32_t count, field_value &value) {
+        const int64_t stored = int64_t(count) * type.stored_bytes;
+        if (!budget_.take(stored)) return trouble::past_end;
         if (count == 0) return trouble::none;
-        const int64_t bytes = int64_t(count) * vpf::memory_size(type_code);
-        if (!fits_block(bytes)) return trouble::too_large;
-        auto *block = static_cast<unsigned char *>(alloc_or_exit(int32_t(bytes)));
-        value.data = block;
-        VpfRead(block, vpf::element_kind(type_code), count, file_);
-        if (type_code == 'D') {
-            // Dates lie 20 bytes apart; the block's tail would otherwise be
-            // left as the allocator found it.
-            std::memset(block + size_t(count) * size_t(vpf::stored_size('D')), 0, size_t(count));
-        }
-        return trouble::none;
-    }
-
-    // Coordinates that find no memory cost their row its coordinates, not
-    // the program: they are read over, and the value keeps its count.
-    trouble read_coordinates(int32_t count, field_value &value) {
-        const int64_t bytes = int64_t(count) * int64_t(sizeof(coord_2f));
-        if (!budget_.take(bytes)) return trouble::past_end;
-        if (count == 0) return trouble::none;
-        if (fits_block(bytes)) value.data = vpf::platform::allocate(int32_t(bytes));
-        if (value.data != nullptr) {
-            VpfRead(value.data, elem_coord_2f, count, file_);
+        const int64_t bytes = int64_t(count) * type.memory_bytes;
+        if (type.no_memory == vpf::on_no_memory::no_data) {
+            if (fits_block(bytes)) value.data = vpf::platform::allocate(int32_t(bytes));
+            if (value.data == nullptr) {
+                read_over(type, count);
+                return trouble::none;
+            }
         } else {
-            drop_coordinates(count);
+            if (!fits_block(bytes)) return trouble::too_large;
+            value.data = alloc_or_exit(int32_t(bytes));
         }
+        auto *block = static_cast<unsigned char *>(value.data);
+        VpfRead(block, type.element_kind, count, file_);
+        // Elements held wider than stored lie stored_bytes apart; the
+        // block's tail would otherwise be left as the allocator found it.
+        if (bytes > stored) std::memset(block + stored, 0, size_t(bytes - stored));
         return trouble::none;
     }
 
-    void drop_coordinates(int32_t count) {
-        coord_2f scratch[64];
-        constexpr int32_t room = int32_t(sizeof scratch / sizeof scratch[0]);
+    void read_over(const vpf::column_type &type, int32_t count) {
+        unsigned char scratch[512];
+        const int32_t room = int32_t(sizeof scratch) / type.stored_bytes;
         for (int32_t left = count; left > 0; left -= room)
-            VpfRead(scratch, elem_coord_2f, left < room ? left : room, file_);
+            VpfRead(scratch, type.element_kind, left < room ? left : room, file_);
     }
 
     // Each stored triplet takes at least its size byte, which bounds the

@@ -1,6 +1,7 @@
 // Deep copies of rows, and their release.
 #include <cstring>
 
+#include "column_types.h"
 #include "internal.h"
 #include "platform.h"
 
@@ -48,14 +49,17 @@ void *copy_elements(const field_value &source, int32_t element_size) {
 }
 
 void *copy_value(const field_value &source, char type_code) {
-    if (!vpf::is_type_letter(type_code)) reject_type(type_code);
+    const vpf::column_type *type = vpf::column_type_of(type_code);
+    if (type == nullptr) reject_type(type_code);
     if (source.data == nullptr) return nullptr;
-    switch (type_code) {
-        case 'T': return copy_text(source);
-        case 'C': return copy_coordinates(source);
-        case 'X': return nullptr;
-        default: return copy_elements(source, vpf::memory_size(type_code));
+    switch (type->form) {
+        case vpf::value_form::text: return copy_text(source);
+        case vpf::value_form::nothing: return nullptr;
+        case vpf::value_form::elements:
+        case vpf::value_form::key_triplets: break;
     }
+    if (type->no_memory == vpf::on_no_memory::no_data) return copy_coordinates(source);
+    return copy_elements(source, type->memory_bytes);
 }
 
 }  // namespace

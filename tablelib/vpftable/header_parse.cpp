@@ -9,13 +9,13 @@
 // on trust: a header must be at least one byte and lie wholly inside the
 // file.
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cstring>
 #include <limits>
 #include <string_view>
 #include <utility>
 
+#include "column_types.h"
 #include "header_tokens.h"
 #include "internal.h"
 #include "stdio_fast.h"
@@ -26,16 +26,10 @@ namespace {
 using vpf::scratch_block;
 using vpf::table_module::alloc_or_exit;
 
-constexpr int32_t null_int = -2147483647;
-constexpr int16_t null_short = -32767;
-constexpr uint32_t null_float_bits = 0x7FFFFFFFu;
-// A 'T' column whose rows are not of one length gets this many blanks.
-constexpr int32_t variable_text_null_length = 10;
 constexpr size_t description_room = sizeof(table_desc{}.table_description) - 1;
 constexpr size_t narrative_room = sizeof(table_desc{}.narrative_table) - 1;
 constexpr size_t column_description_room = sizeof(column_def{}.column_description) - 1;
 constexpr size_t value_table_room = sizeof(column_def{}.value_table) - 1;
-constexpr size_t date_length = sizeof(date_text) - 1;
 
 void report_bad_file() { std::fputs("\nparse_data_def: Bad VPF file.\n", vpf::messages()); }
 
@@ -177,39 +171,33 @@ char *blanks(int32_t count) {
 }
 
 // The record length is known to be fixed while it is not negative.  A
-// fixed 'T' column's blanks come out of text_blanks_left.
-void set_null_value(column_def &column, bool fixed, int64_t &text_blanks_left) {
-    switch (column.type_code) {
-        case 'I': column.null_value.as_int = null_int; break;
-        case 'S': column.null_value.as_short = null_short; break;
-        case 'F': column.null_value.as_float = std::bit_cast<float>(null_float_bits); break;
-        case 'R': column.null_value.as_double = null_double; break;
-        case 'T': {
-            if (!fixed || column.element_count < 0) {
-                column.null_value.as_text = blanks(variable_text_null_length);
-                break;
-            }
-            const int64_t length = std::min<int64_t>(column.element_count, text_blanks_left);
-            text_blanks_left -= length;
-            column.null_value.as_text = blanks(int32_t(length));
-            break;
-        }
-        case 'D':
-            std::memset(column.null_value.as_date, ' ', date_length);
-            column.null_value.as_date[date_length] = '\0';
-            break;
-        default: column.null_value.as_zero = 0; break;
+// fixed 'T' column's blanks come out of text_blanks_left; every other null
+// value is the type's null element.
+void set_null_value(column_def &column, const vpf::column_type &type, bool fixed,
+                    int64_t &text_blanks_left) {
+    if (type.form != vpf::value_form::text) {
+        if (type.null_element != nullptr)
+            std::memcpy(&column.null_value, type.null_element, size_t(type.memory_bytes));
+        return;
     }
+    if (!fixed || column.element_count < 0) {
+        column.null_value.as_text = blanks(vpf::variable_text_null_length);
+        return;
+    }
+    const int64_t length = std::min<int64_t>(column.element_count, text_blanks_left);
+    text_blanks_left -= length;
+    column.null_value.as_text = blanks(int32_t(length));
 }
 
 // Adds the column to the record length; false when the sum leaves 32 bits.
-bool add_to_record_length(const column_def &column, int64_t &record_length) {
+bool add_to_record_length(const column_def &column, const vpf::column_type &type,
+                          int64_t &record_length) {
     if (record_length < 0) return true;
-    if (column.type_code == 'K') {
+    if (type.form == vpf::value_form::key_triplets) {
         record_length = -1;
         return true;
     }
-    record_length += int64_t(vpf::stored_size(column.type_code)) * column.element_count;
+    record_length += int64_t(type.stored_bytes) * column.element_count;
     return record_length >= std::numeric_limits<int32_t>::min() &&
            record_length <= std::numeric_limits<int32_t>::max();
 }
@@ -256,18 +244,19 @@ bool parse_column(header_state &state, int32_t i, column_def &column) {
     }
     column.element_count = *count;
     if (column.element_count == -1) state.record_length = -1;
-    if (!vpf::is_type_letter(column.type_code)) {
+    const vpf::column_type *type = vpf::column_type_of(column.type_code);
+    if (type == nullptr) {
         report_unknown_type(column.type_code);
         return false;
     }
     // The sum is checked before the null value is made, so that a count
     // too large for any table never reaches the allocator.
     const bool fixed = state.record_length >= 0;
-    if (!add_to_record_length(column, state.record_length)) {
+    if (!add_to_record_length(column, *type, state.record_length)) {
         report_bad_file();
         return false;
     }
-    set_null_value(column, fixed, state.text_null_limit);
+    set_null_value(column, *type, fixed, state.text_null_limit);
 
     column.key_kind = vpf::next_letter(text, p);
     scratch_block<char> description = vpf::next_item(text, p, ',');

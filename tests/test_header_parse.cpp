@@ -15,6 +15,7 @@
 #include "platform.h"
 #include "vpftable.h"
 #include "vpftable/header_tokens.h"
+#include "vpftable/release_columns.h"
 
 namespace {
 
@@ -26,15 +27,7 @@ const std::string no_id =
 
 // Gives back what the parser made, as closing a table does.
 void free_columns(table_desc &table) {
-    for (int32_t i = 0; i < table.column_count; ++i) {
-        column_def &column = table.columns[i];
-        std::free(column.column_name);
-        if (column.type_code == 'T') std::free(column.null_value.as_text);
-        std::free(column.thematic_index);
-        std::free(column.narrative_name);
-    }
-    std::free(table.columns);
-    table.columns = nullptr;
+    vpf::release_columns(table);
     table.column_count = 0;
 }
 

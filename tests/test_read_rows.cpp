@@ -526,6 +526,29 @@ TEST(ReadRows, RowCopiesShareNothingWithTheirSource) {
     }
 }
 
+// A row built by hand may claim a text longer than any block: a copy of
+// the row and the value handed out agree that it has no data to copy.
+TEST(ReadRows, ATextCountNoBlockCanHoldIsCopiedAsNoData) {
+    column_def columns[2]{};
+    columns[0].type_code = 'I';
+    columns[0].element_count = 1;
+    columns[1].type_code = 'T';
+    columns[1].element_count = -1;
+    table_desc table{};
+    table.columns = columns;
+    table.column_count = 2;
+    int32_t id = 1;
+    char text[] = "abc";
+    field_value values[3] = {{1, &id}, {INT32_MAX, text}, {0, nullptr}};
+
+    fetched copy(table, row_cpy(values, table));
+    EXPECT_EQ(copy[1].count, INT32_MAX);
+    EXPECT_EQ(copy[1].data, nullptr);
+    int32_t count = 0;
+    EXPECT_EQ(extract_field(1, values, table, nullptr, &count), nullptr);
+    EXPECT_EQ(count, INT32_MAX);
+}
+
 TEST(ReadRows, ReleasingNoRowDoesNothing) {
     table_desc table{};
     table.column_count = 3;

@@ -8,54 +8,15 @@
 
 #include "column_types.h"
 #include "internal.h"
-#include "platform.h"
+#include "value_copy.h"
 
 namespace {
-
-using vpf::read_module::alloc_or_exit;
 
 bool is_single(const column_def &column) { return column.element_count == 1; }
 
 void copy_single(const field_value &field, int32_t bytes, void *value) {
     if (field.data == nullptr || value == nullptr) return;
     std::memcpy(value, field.data, size_t(bytes));
-}
-
-// A stored text may hold a NUL before its count; the copy ends there, and
-// never reads past the count (a lone character has no terminator).
-char *copy_text(const field_value &field) {
-    if (field.data == nullptr || field.count < 0 || field.count == INT32_MAX) return nullptr;
-    const size_t length = strnlen(static_cast<const char *>(field.data), size_t(field.count));
-    auto *text = static_cast<char *>(alloc_or_exit(field.count + 1));
-    std::memcpy(text, field.data, length);
-    text[length] = '\0';
-    return text;
-}
-
-// The size of a whole value, or 0 when it has none to copy (no data, no
-// elements, or more than a block can hold).
-int32_t value_bytes(const field_value &field, int32_t element_bytes) {
-    if (field.data == nullptr || field.count <= 0) return 0;
-    const int64_t bytes = int64_t(field.count) * element_bytes;
-    return bytes <= INT32_MAX ? int32_t(bytes) : 0;
-}
-
-void *copy_elements(const field_value &field, int32_t element_bytes) {
-    const int32_t bytes = value_bytes(field, element_bytes);
-    if (bytes == 0) return nullptr;
-    void *copy = alloc_or_exit(bytes);
-    std::memcpy(copy, field.data, size_t(bytes));
-    return copy;
-}
-
-// Long coordinate lists may not fit; the caller then gets the count alone,
-// as the reader does when it drops them.
-void *copy_coordinates(const field_value &field) {
-    const int32_t bytes = value_bytes(field, int32_t(sizeof(coord_2f)));
-    if (bytes == 0) return nullptr;
-    void *copy = vpf::platform::allocate(bytes);
-    if (copy != nullptr) std::memcpy(copy, field.data, size_t(bytes));
-    return copy;
 }
 
 void *take_value(const column_def &column, const field_value &field, void *value) {
@@ -65,9 +26,8 @@ void *take_value(const column_def &column, const field_value &field, void *value
         copy_single(field, type->memory_bytes, value);
         return nullptr;
     }
-    if (type->form == vpf::value_form::text) return copy_text(field);
-    if (type->no_memory == vpf::on_no_memory::no_data) return copy_coordinates(field);
-    return copy_elements(field, type->memory_bytes);
+    if (type->form == vpf::value_form::text) return vpf::copy_text(field);
+    return vpf::copy_elements(field, *type);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "column_types.h"
 #include "internal.h"
 #include "platform.h"
+#include "rows.h"
 #include "stdio_fast.h"
 #include "table_streams.h"
 
@@ -237,20 +238,6 @@ void report(const table_desc &table, const column_def &column, const field_value
                  table.table_name, column.column_name, long(value.count), describe(what));
 }
 
-table_row new_empty_row(int32_t column_count) {
-    // One entry more than the columns, never filled: a row of no columns
-    // still is a block.
-    const size_t bytes = (size_t(column_count) + 1) * sizeof(field_value);
-    auto *row = static_cast<table_row>(alloc_or_exit(int32_t(bytes)));
-    std::memset(row, 0, bytes);
-    return row;
-}
-
-int32_t clamped_row(int32_t n, int32_t row_count) {
-    const int32_t m = n < row_count ? n : row_count;
-    return m <= 1 ? 1 : m;
-}
-
 bool offset_in_rows(int32_t offset, const table_desc &table) {
     return offset >= table.header_length && offset <= vpf::streams::length_of(table.table_file);
 }
@@ -260,7 +247,7 @@ bool offset_in_rows(int32_t offset, const table_desc &table) {
 table_row next_row(const table_desc &table, int64_t position) {
     if (table.table_file == nullptr || at_end(table.table_file)) return nullptr;
     byte_swap_active = vpf::swap_flag_for(table.msb_first);
-    table_row row = new_empty_row(table.column_count);
+    table_row row = vpf::new_row_block(table.column_count, alloc_or_exit);
     row_reader reader(table.table_file, position);
     for (int32_t i = 0; i < table.column_count; ++i) {
         const trouble what = reader.read(table.columns[i], row[i]);
@@ -277,9 +264,10 @@ table_row row_at(int32_t n, const table_desc &table) {
     if (table.table_file == nullptr || table.row_count < 1) return nullptr;
     const int32_t offset = row_file_offset(n, table);
     if (!offset_in_rows(offset, table)) {
-        std::fprintf(
-            stderr, "\n%s%s >>> read_row_at: row %ld: offset < %ld > lies outside the file",
-            table.directory, table.table_name, long(clamped_row(n, table.row_count)), long(offset));
+        std::fprintf(stderr,
+                     "\n%s%s >>> read_row_at: row %ld: offset < %ld > lies outside the file",
+                     table.directory, table.table_name, long(vpf::clamp_row(n, table.row_count)),
+                     long(offset));
         return nullptr;
     }
     // A failed seek leaves the position unknown.
@@ -303,7 +291,7 @@ table_row read_row_at(int32_t n, table_desc table) { return row_at(n, table); }
 
 table_row fetch_row(int32_t n, table_desc table) {
     if (table.row_count < 1) return nullptr;
-    const int32_t row_number = clamped_row(n, table.row_count);
+    const int32_t row_number = vpf::clamp_row(n, table.row_count);
     if (table.row_storage == storage_resident) {
         if (table.row_cache == nullptr) return nullptr;
         const table_row cached = table.row_cache[row_number - 1];

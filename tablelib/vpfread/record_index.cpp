@@ -4,15 +4,10 @@
 // The index file is an 8-byte header (row count, header length) followed by
 // one {offset, length} pair per row, so row n's entry starts at byte 8 n.
 #include "internal.h"
+#include "rows.h"
 #include "table_streams.h"
 
 namespace {
-
-constexpr int32_t clamp_row(int32_t n, int32_t row_count) {
-    if (n < 1) n = 1;
-    if (n > row_count) n = row_count;
-    return n;
-}
 
 // Positions the index file at row n's entry; the 64-bit product keeps huge
 // row counts from wrapping to a position before the entries.
@@ -59,7 +54,7 @@ void report_unknown_storage(int32_t n, const table_desc &table) {
 // the header ends, and take no room.
 extern "C" int32_t row_file_offset(int32_t n, table_desc table) {
     byte_swap_active = vpf::swap_flag_for(table.msb_first);
-    n = clamp_row(n, table.row_count);
+    n = vpf::clamp_row(n, table.row_count);
     switch (table.index_storage) {
         case storage_resident:
             return n < 1 ? table.header_length : table.index_entries[n - 1].offset;
@@ -72,7 +67,7 @@ extern "C" int32_t row_file_offset(int32_t n, table_desc table) {
 
 extern "C" int32_t index_length(int32_t n, table_desc table) {
     byte_swap_active = vpf::swap_flag_for(table.msb_first);
-    n = clamp_row(n, table.row_count);
+    n = vpf::clamp_row(n, table.row_count);
     switch (table.index_storage) {
         case storage_resident: return n < 1 ? 0 : table.index_entries[n - 1].length;
         case storage_file: return n < 1 ? 0 : length_from_file(n, table.index_file);

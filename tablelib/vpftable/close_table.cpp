@@ -55,25 +55,7 @@ void release_index(table_desc &table) {
     }
 }
 
-void release_column(column_def &column) {
-    std::free(column.column_name);
-    if (column.type_code == 'T') std::free(column.null_value.as_text);
-    std::free(column.thematic_index);
-    std::free(column.narrative_name);
-}
-
 }  // namespace
-
-namespace vpf {
-
-void release_columns(table_desc &table) {
-    if (table.columns != nullptr)
-        for (int32_t i = 0; i < table.column_count; ++i) release_column(table.columns[i]);
-    std::free(table.columns);
-    table.columns = nullptr;
-}
-
-}  // namespace vpf
 
 extern "C" void close_table(table_desc *table) {
     if (table == nullptr || table->is_open != 1) return;

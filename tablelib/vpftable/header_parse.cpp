@@ -16,8 +16,10 @@
 #include <utility>
 
 #include "column_types.h"
+#include "header_start.h"
 #include "header_tokens.h"
 #include "internal.h"
+#include "release_columns.h"
 #include "stdio_fast.h"
 #include "table_streams.h"
 
@@ -56,25 +58,8 @@ struct header_text {
     size_t text_start = 0;
 };
 
-// The byte-order letter, when the text starts with one, is not part of the
-// description that follows.
-struct order_mark {
-    unsigned char msb_first;
-    size_t text_start;
-};
-
-constexpr order_mark order_mark_of(char c) {
-    switch (c) {
-        case 'L':
-        case 'l': return {0, 1};
-        case 'M':
-        case 'm': return {1, 1};
-        default: return {0, 0};
-    }
-}
-
-// The first byte names the byte order, so the length word is read raw and
-// put into the machine's order only once that byte is known.
+// The first byte of the text names the byte order of the length word
+// before it.
 bool read_stored_text(table_desc &table, header_text &header) {
     FILE *file = table.table_file;
     if (file == nullptr) {
@@ -82,20 +67,14 @@ bool read_stored_text(table_desc &table, header_text &header) {
         return false;
     }
     const int64_t file_length = vpf::streams::length_of(file);
-    unsigned char word[4] = {};
-    const bool have_word = vpf::read_items(word, 1, sizeof word, file) == sizeof word;
-    const int first = vpf::read_char(file);
-    const char c = first == EOF ? '\0' : char(first);
-    table.msb_first = order_mark_of(c).msb_first;
-    header.text_start = order_mark_of(c).text_start;
+    const vpf::header_start start = vpf::read_header_start(file);
+    const char c = start.first == EOF ? '\0' : char(start.first);
+    table.msb_first = start.mark.msb_first;
+    header.text_start = start.mark.text_start;
 
-    int32_t stored = 0;
-    if (vpf::swap_flag_for(table.msb_first))
-        reverse4(word, &stored);
-    else
-        std::memcpy(&stored, word, sizeof stored);
+    const int32_t stored = start.length;
     // header_length is 4 + L and must fit as well.
-    if (!have_word || stored <= 0 || stored > std::numeric_limits<int32_t>::max() - 4 ||
+    if (!start.have_length || stored <= 0 || stored > std::numeric_limits<int32_t>::max() - 4 ||
         4 + int64_t(stored) > file_length) {
         report_bad_file();
         return false;
@@ -127,8 +106,8 @@ bool copy_definition_text(table_desc &table, header_text &header) {
     header.block.reset(static_cast<char *>(alloc_or_exit(int32_t(length + 1))));
     std::memcpy(header.block.get(), source, length + 1);
     header.length = int32_t(length);
-    table.msb_first = order_mark_of(source[0]).msb_first;
-    header.text_start = order_mark_of(source[0]).text_start;
+    table.msb_first = vpf::order_mark_of(source[0]).msb_first;
+    header.text_start = vpf::order_mark_of(source[0]).text_start;
     byte_swap_active = vpf::swap_flag_for(table.msb_first);
     return true;
 }
@@ -267,20 +246,13 @@ bool parse_column(header_state &state, int32_t i, column_def &column) {
     return true;
 }
 
-void release_column(column_def &column) {
-    std::free(column.column_name);
-    if (column.type_code == 'T') std::free(column.null_value.as_text);
-    std::free(column.thematic_index);
-    std::free(column.narrative_name);
-}
-
 // Until the last column is parsed, a failure gives back every column made.
 class columns_guard {
 public:
     columns_guard(column_def *columns, int32_t count) : columns_(columns), count_(count) {}
     ~columns_guard() {
         if (columns_ == nullptr) return;
-        for (int32_t i = 0; i < count_; ++i) release_column(columns_[i]);
+        for (int32_t i = 0; i < count_; ++i) vpf::release_column(columns_[i]);
         std::free(columns_);
     }
     columns_guard(const columns_guard &) = delete;

@@ -5,11 +5,11 @@
 // A variable-length table's index file is its path with the last character
 // replaced by 'x'; its 8-byte header holds the row count, then the header
 // length.  Fixed-length tables have no index: row positions are computed.
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 
+#include "header_start.h"
 #include "internal.h"
 #include "platform.h"
 #include "release_columns.h"
@@ -228,16 +228,8 @@ extern "C" table_desc vpf_open_table(const char *path, int16_t storage_request, 
 extern "C" int32_t is_table_file(const char *path) {
     FILE *file = path != nullptr ? std::fopen(path, "rb") : nullptr;
     if (file == nullptr) return 0;
-    unsigned char word[4] = {};
-    int32_t length = 0;
-    if (vpf::read_items(word, 1, sizeof word, file) == sizeof word) {
-        const bool msb_first = std::toupper(vpf::read_char(file)) == 'M';
-        const uint32_t value = msb_first ? uint32_t(word[0]) << 24 | uint32_t(word[1]) << 16 |
-                                               uint32_t(word[2]) << 8 | word[3]
-                                         : uint32_t(word[3]) << 24 | uint32_t(word[2]) << 16 |
-                                               uint32_t(word[1]) << 8 | word[0];
-        length = int32_t(value);
-    }
+    const vpf::header_start start = vpf::read_header_start(file);
+    const int32_t length = start.have_length ? start.length : 0;
     // The header's last byte lies at 4 + length - 1.
     int found = EOF;
     if (length > 0 && std::fseek(file, long(length) + 3, SEEK_SET) == 0)

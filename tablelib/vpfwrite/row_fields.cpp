@@ -5,6 +5,7 @@
 #include "column_types.h"
 #include "internal.h"
 #include "platform.h"
+#include "rows.h"
 
 namespace {
 
@@ -90,14 +91,8 @@ bool make_data(field_value &field, const vpf::column_type *type, int32_t element
 extern "C" {
 
 table_row new_row(table_desc table) {
-    // One spare entry, as rows read from a table have, so that a table
-    // without columns still gets a block of its own.
-    const int64_t bytes = int64_t(table.column_count + 1) * int64_t(sizeof(field_value));
-    auto *row = static_cast<table_row>(alloc_or_exit(bytes < INT32_MAX ? int32_t(bytes) : -1));
-    for (int32_t i = 0; i < table.column_count; ++i) {
-        row[i].count = table.columns[i].element_count;
-        row[i].data = nullptr;
-    }
+    table_row row = vpf::new_row_block(table.column_count, alloc_or_exit);
+    for (int32_t i = 0; i < table.column_count; ++i) row[i].count = table.columns[i].element_count;
     return row;
 }
 

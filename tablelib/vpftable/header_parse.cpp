@@ -20,7 +20,6 @@
 #include "header_tokens.h"
 #include "internal.h"
 #include "release_columns.h"
-#include "stdio_fast.h"
 #include "table_streams.h"
 
 namespace {
@@ -66,7 +65,7 @@ bool read_stored_text(table_desc &table, header_text &header) {
         report_bad_file();
         return false;
     }
-    const int64_t file_length = vpf::streams::length_of(file);
+    const int64_t file_length = vpf::streams::find(file).length();
     const vpf::header_start start = vpf::read_header_start(file);
     const char c = start.first == EOF ? '\0' : char(start.first);
     table.msb_first = start.mark.msb_first;

@@ -1,14 +1,14 @@
 #include "header_start.h"
 
-#include "stdio_fast.h"
+#include "stdio_access.h"
 
 namespace vpf {
 
 header_start read_header_start(FILE *file) {
     unsigned char word[4] = {};
     header_start start;
-    start.have_length = read_items(word, 1, sizeof word, file) == sizeof word;
-    start.first = read_char(file);
+    start.have_length = stdio::read_items(word, 1, sizeof word, file) == sizeof word;
+    start.first = stdio::read_char(file);
     start.mark = order_mark_of(start.first == EOF ? '\0' : char(start.first));
     const uint32_t value =
         start.mark.msb_first != 0

@@ -12,9 +12,11 @@
 #include "header_start.h"
 #include "internal.h"
 #include "platform.h"
+#include "prompt.h"
 #include "release_columns.h"
-#include "stdio_fast.h"
+#include "stdio_access.h"
 #include "table_streams.h"
+#include "vpfread/read_rows.h"
 
 namespace {
 
@@ -105,7 +107,7 @@ void read_index(table_desc &table) {
     VpfRead(&header_word, elem_long, 1, table.index_file);
     // A damaged count must not send a walk of the rows past the entries
     // the file can hold: those rows could only fail, one after another.
-    const int64_t entries_held = (vpf::streams::length_of(table.index_file) - 8) / 8;
+    const int64_t entries_held = (vpf::streams::find(table.index_file).length() - 8) / 8;
     if (table.row_count < 0 || table.row_count > entries_held) {
         report_bad_row_count(table);
         table.row_count = table.row_count < 0 || entries_held < 0 ? 0 : int32_t(entries_held);
@@ -135,13 +137,12 @@ void start_index(table_desc &table) {
 bool open_index(table_desc &table, std::string_view path, const char *mode) {
     vpf::scratch_block<char> index_path(copy_of(path));
     index_path.get()[path.size() - 1] = 'x';
-    table.index_file = std::fopen(index_path.get(), mode);
+    table.index_file = vpf::streams::open(index_path.get(), mode);
     if (table.index_file == nullptr) {
         report_system_error(index_path.get(), errno);
         if (table.open_mode == mode_read) wait_for_return();
         return false;
     }
-    vpf::streams::adopt(table.index_file, vpf::streams::is_read_only(mode));
     table.index_storage = storage_file;
     return true;
 }
@@ -161,7 +162,9 @@ bool rows_fit(const table_desc &table, int64_t file_length) {
 void load_rows(table_desc &table) {
     const size_t bytes = (size_t(table.row_count) + 1) * sizeof(table_row);
     table.row_cache = static_cast<table_row *>(alloc_or_exit(int32_t(bytes)));
-    for (int32_t n = 1; n <= table.row_count; ++n) table.row_cache[n - 1] = read_row_at(n, table);
+    const vpf::streams::stream rows = vpf::streams::find(table.table_file);
+    for (int32_t n = 1; n <= table.row_count; ++n)
+        table.row_cache[n - 1] = vpf::read_row(n, table, rows);
     table.row_cache[table.row_count] = nullptr;
     vpf::streams::close(table.table_file);
     table.table_file = nullptr;
@@ -189,13 +192,12 @@ extern "C" table_desc vpf_open_table(const char *path, int16_t storage_request, 
     // An empty path names no file; a table to be written needs its header.
     if (!trimmed.empty() && mode != nullptr &&
         (table.open_mode == mode_read || definition != nullptr))
-        table.table_file = open_with_prompt(path_copy.get(), mode, disc_name);
+        table.table_file = vpf::prompted_open(path_copy.get(), mode, disc_name, vpf::streams::open);
     if (table.table_file == nullptr) {
         report_open_failure(path_copy.get());
         return abandon(table);
     }
-    const int64_t file_length =
-        vpf::streams::adopt(table.table_file, vpf::streams::is_read_only(mode));
+    const int64_t file_length = vpf::streams::find(table.table_file).length();
 
     table.definition_text = definition.get();
     table.record_length = parse_data_def(&table);
@@ -233,7 +235,7 @@ extern "C" int32_t is_table_file(const char *path) {
     // The header's last byte lies at 4 + length - 1.
     int found = EOF;
     if (length > 0 && std::fseek(file, long(length) + 3, SEEK_SET) == 0)
-        found = vpf::read_char(file);
+        found = vpf::stdio::read_char(file);
     std::fclose(file);
     return found == ';' ? 1 : 0;
 }

@@ -1,5 +1,7 @@
 // Opening a table file with the data-disc prompt, and the critical-error
 // handler in force while it runs.
+#include "prompt.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -48,9 +50,8 @@ bool open_is_final(const char *path) {
 
 }  // namespace
 
-extern "C" {
-
-FILE *open_with_prompt(const char *path, const char *mode, const char *disc_name) {
+FILE *vpf::prompted_open(const char *path, const char *mode, const char *disc_name,
+                         stream_opener open) {
     char *lines[4];
     std::memcpy(lines, prompt_lines, sizeof lines);
     handler_guard guard(device_error_handler);
@@ -58,10 +59,16 @@ FILE *open_with_prompt(const char *path, const char *mode, const char *disc_name
     fill_line(path_line, path_line_room, path);
 
     for (;;) {
-        if (FILE *file = std::fopen(path, mode)) return file;
+        if (FILE *file = open(path, mode)) return file;
         if (open_is_final(path)) return nullptr;
         if (show_lines(lines, 4) == 0) return nullptr;
     }
+}
+
+extern "C" {
+
+FILE *open_with_prompt(const char *path, const char *mode, const char *disc_name) {
+    return vpf::prompted_open(path, mode, disc_name, std::fopen);
 }
 
 int device_error_handler(int error_code, int device_info, void *device_header) {

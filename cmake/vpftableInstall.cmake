@@ -1,8 +1,8 @@
-# Installation: the public header, the library, both dump programs, their
+# Installation: the public headers, the library, both dump programs, their
 # manual pages, an exported CMake package (find_package(vpftable) gives
 # vpftable::vpftable) and a pkg-config file.  The platform layer is compiled
-# into the library; the internal headers, vpfbuild and the test pieces are
-# not installed.
+# into the library; the internal headers, vpfbuild, the test library with
+# its seams and the other test pieces are not installed.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -22,7 +22,7 @@ if(BUILD_SHARED_LIBS AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
 endif()
 
 # PUBLIC_HEADER paths are taken from the directory of the install() call.
-set_property(TARGET vpftable PROPERTY PUBLIC_HEADER ${PROJECT_SOURCE_DIR}/tablelib/vpftable.h)
+set_property(TARGET vpftable PROPERTY PUBLIC_HEADER ${VPF_PUBLIC_HEADERS})
 install(TARGETS vpftable EXPORT vpftableTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

@@ -4,13 +4,13 @@
 # twice - through find_package(vpftable) and through pkg-config - and runs
 # it and the installed programs on a table written here.
 #
-# usage: install_test.sh CMAKE BUILD_DIR CONFIG C_COMPILER GENERATOR VERSION [FLAGS]
+# usage: install_test.sh CMAKE BUILD_DIR CONFIG C_COMPILER GENERATOR VERSION NM [FLAGS]
 #   FLAGS: extra compile and link flags for the consumer (the sanitizers the
 #   library was built with).
 # Exits 77 (skipped) after the find_package half when pkg-config is missing.
 set -euo pipefail
 
-cmake=$1 build=$2 config=$3 cc=$4 generator=$5 version=$6 flags=${7:-}
+cmake=$1 build=$2 config=$3 cc=$4 generator=$5 version=$6 nm=$7 flags=${8:-}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/vpftable-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -37,19 +37,36 @@ echo "== cmake --install --prefix $prefix"
   { cat "$work/install.log"; fail "cmake --install"; }
 
 # What is installed, and nothing more: no internal headers, no vpfbuild.
+# The public headers are vpftable.h and the version header it includes.
 libdir=$(cd "$prefix" && dirname "$(find . -name 'libvpftable.*' | head -n 1)")
 libdir=${libdir#./}
 [[ -n $libdir ]] || fail "no libvpftable under $prefix"
-for file in include/vpftable.h bin/tabcoords bin/tabtext \
+for file in include/vpftable.h include/vpftable_version.h bin/tabcoords bin/tabtext \
   share/man/man1/tabcoords.1 share/man/man1/tabtext.1 \
   "$libdir/pkgconfig/vpftable.pc" "$libdir/cmake/vpftable/vpftableConfig.cmake" \
   "$libdir/cmake/vpftable/vpftableConfigVersion.cmake" \
   "$libdir/cmake/vpftable/vpftableTargets.cmake"; do
   [[ -e $prefix/$file ]] || fail "not installed: $file"
 done
-extra=$(cd "$prefix" && find include bin -type f ! -name vpftable.h ! -name tabcoords ! -name tabtext)
+extra=$(cd "$prefix" && find include bin -type f ! -name vpftable.h ! -name vpftable_version.h \
+  ! -name tabcoords ! -name tabtext)
 [[ -z $extra ]] || fail "installed but not public: $extra"
 echo "ok: installed files"
+
+# The installed library has no test seams; a shared one exports only what
+# vpftable.h declares.
+for library in "$prefix/$libdir"/libvpftable.*; do
+  [[ -f $library && ! -L $library ]] || continue
+  case $library in
+    *.a) symbols=$("$nm" -C "$library" 2>/dev/null) ;;
+    *) symbols=$("$nm" -C -D "$library") && bash "$here/check_exports.sh" "$nm" "$library" \
+      "$prefix/include/vpftable.h" ;;
+  esac
+  if grep -qE 'platform::testing|allocation_count' <<<"$symbols"; then
+    fail "$library holds the test seams"
+  fi
+done
+echo "ok: the installed library has no test seams"
 
 # A fixed-length table of one 'I' column and two rows, IDs 7 and 8: the
 # header length word (20, least significant byte first), the header text,

@@ -28,9 +28,12 @@ inline size_t write_items(const void *buffer, size_t size, size_t count, FILE *f
 inline int read_char(FILE *file) { return std::getc(file); }
 inline bool at_end(FILE *file) { return std::feof(file) != 0; }
 inline bool failed(FILE *file) { return std::feof(file) != 0 || std::ferror(file) != 0; }
-// Standard C cannot tell which buffer a stream uses: any stream is taken
-// to be the one that was given buffer.
-inline bool has_buffer(FILE *, const void *) { return true; }
+// Whether file is still the stream that was given buffer with setvbuf and
+// had this descriptor.  Standard C cannot tell which buffer a stream uses:
+// the descriptor alone is compared.
+inline bool same_stream(FILE *file, const void *, int descriptor) {
+    return fileno(file) == descriptor;
+}
 
 }  // namespace portable
 
@@ -58,8 +61,11 @@ inline size_t write_items(const void *buffer, size_t size, size_t count, FILE *f
 inline int read_char(FILE *file) { return getc_unlocked(file); }
 inline bool at_end(FILE *file) { return feof_unlocked(file) != 0; }
 inline bool failed(FILE *file) { return feof_unlocked(file) != 0 || ferror_unlocked(file) != 0; }
-// Whether the stream reads and writes through buffer (given with setvbuf).
-inline bool has_buffer(FILE *file, const void *buffer) { return file->_IO_buf_base == buffer; }
+// A stream reads and writes through the buffer it was given until it is
+// closed, and no other stream uses that buffer while it lives.
+inline bool same_stream(FILE *file, const void *buffer, int) {
+    return file->_IO_buf_base == buffer;
+}
 
 }  // namespace glibc
 namespace in_use = glibc;
@@ -69,9 +75,9 @@ namespace in_use = portable;
 
 using in_use::at_end;
 using in_use::failed;
-using in_use::has_buffer;
 using in_use::read_char;
 using in_use::read_items;
+using in_use::same_stream;
 using in_use::write_items;
 
 }  // namespace vpf::stdio

@@ -53,9 +53,7 @@ bool is_read_only(const char *mode) {
 // An entry of a stream that was closed with fclose stays until a new
 // stream takes its address: such an entry no longer describes the stream
 // there.
-bool describes(entry &e, FILE *file) {
-    return stdio::has_buffer(file, e.buffer()) && fileno(file) == e.descriptor;
-}
+bool describes(entry &e, FILE *file) { return stdio::same_stream(file, e.buffer(), e.descriptor); }
 
 void unlink(entry *e) {
     for (entry **link = &first_entry; *link != nullptr; link = &(*link)->next) {

@@ -26,14 +26,17 @@ struct stream_calls {
     int (*read_char)(FILE *);
     bool (*at_end)(FILE *);
     bool (*failed)(FILE *);
+    bool (*same_stream)(FILE *, const void *, int);
 };
 
 const std::vector<stream_calls> forms = {
     {"portable", vpf::stdio::portable::read_items, vpf::stdio::portable::write_items,
-     vpf::stdio::portable::read_char, vpf::stdio::portable::at_end, vpf::stdio::portable::failed},
+     vpf::stdio::portable::read_char, vpf::stdio::portable::at_end, vpf::stdio::portable::failed,
+     vpf::stdio::portable::same_stream},
 #if defined(__GLIBC__)
     {"glibc", vpf::stdio::glibc::read_items, vpf::stdio::glibc::write_items,
-     vpf::stdio::glibc::read_char, vpf::stdio::glibc::at_end, vpf::stdio::glibc::failed},
+     vpf::stdio::glibc::read_char, vpf::stdio::glibc::at_end, vpf::stdio::glibc::failed,
+     vpf::stdio::glibc::same_stream},
 #endif
 };
 
@@ -109,6 +112,26 @@ TEST_P(StreamCalls, WritesWhatItIsGiven) {
     EXPECT_EQ(back, bytes);
     EXPECT_FALSE(calls.failed(file));
     std::fclose(file);
+}
+
+// The registry's check that an entry still belongs to the stream at its
+// address.
+TEST_P(StreamCalls, TellsTheStreamGivenABufferFromAnother) {
+    const stream_calls &calls = GetParam();
+    fixture::temp_dir dir;
+    const std::string path = dir.file("bytes");
+    fixture::write_file(path, counting_bytes(100));
+    char buffer[16];
+    FILE *given = small_buffered(path, buffer);
+    FILE *other = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(given, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(calls.same_stream(given, buffer, fileno(given)));
+    EXPECT_EQ(calls.read_char(given), 1);
+    EXPECT_TRUE(calls.same_stream(given, buffer, fileno(given)));
+    EXPECT_FALSE(calls.same_stream(other, buffer, fileno(given)));
+    std::fclose(other);
+    std::fclose(given);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, StreamCalls, ::testing::ValuesIn(forms),

@@ -14,9 +14,17 @@ namespace {
 
 bool is_single(const column_def &column) { return column.element_count == 1; }
 
+// The common sizes are copied as fixed sizes, which compile to a move
+// rather than a call: the dumps take a single id or character from every
+// row.
 void copy_single(const field_value &field, int32_t bytes, void *value) {
     if (field.data == nullptr || value == nullptr) return;
-    std::memcpy(value, field.data, size_t(bytes));
+    switch (bytes) {
+        case 1: std::memcpy(value, field.data, 1); break;
+        case 4: std::memcpy(value, field.data, 4); break;
+        case 8: std::memcpy(value, field.data, 8); break;
+        default: std::memcpy(value, field.data, size_t(bytes)); break;
+    }
 }
 
 void *take_value(const column_def &column, const field_value &field, void *value) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../programs/dump_output.h"
+#include "dump/number_format.h"
 
 namespace {
 

@@ -11,8 +11,28 @@
 
 namespace vpf {
 
-// Where the library's diagnostic messages go.
+// The library's three message channels.  Every message goes out through
+// one of these, so that each channel can be sent elsewhere in one place:
+//
+// messages()      the library's message stream: error_stream, or standard
+//                 error while the host leaves it unset.  What the header
+//                 parse, the open, the index, the element transfers, the
+//                 row writer and the text definitions have to say.
+// row_messages()  standard error, whatever error_stream says: the reports
+//                 of the calls that read rows and take fields out of them
+//                 (read_next_row, read_row_at, extract_field, row_cpy,
+//                 index_length's access report), and the system's reason
+//                 when a file of a table cannot be opened.
+// console()       standard output: the data-disc prompt's default, the
+//                 out-of-memory report, store_field's count report and
+//                 close_table's storage reports.
+//
+// The platform layer below the library writes its few lines itself: the
+// device error straight to standard output's descriptor, the abnormal
+// termination to standard error.
 inline FILE *messages() { return error_stream != nullptr ? error_stream : stderr; }
+inline FILE *row_messages() { return stderr; }
+inline FILE *console() { return stdout; }
 
 // The value byte_swap_active takes for a table: its stored order differs
 // from the machine's.

@@ -44,7 +44,8 @@ extern "C" {
 
 void *extract_field(int32_t n, table_row row, table_desc table, void *value, int32_t *count) {
     if (n < 0 || n >= table.column_count) {
-        std::fprintf(stderr, "%s: Invalid field number %d\n", table.table_name, int(n));
+        std::fprintf(vpf::row_messages(), "%s: Invalid field number %d\n", table.table_name,
+                     int(n));
         return nullptr;
     }
     if (row == nullptr) return nullptr;
@@ -73,7 +74,7 @@ void *extract_named_field(const char *name, int32_t row_number, table_desc table
                           int32_t *count) {
     const int32_t n = column_index(name, table);
     if (n < 0) {
-        std::fprintf(stderr, "%s: Invalid field name <%s>\n", table.table_name,
+        std::fprintf(vpf::row_messages(), "%s: Invalid field name <%s>\n", table.table_name,
                      name != nullptr ? name : "");
         return nullptr;
     }

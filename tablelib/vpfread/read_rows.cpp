@@ -216,12 +216,13 @@ const char *describe(trouble what) {
 void report(const table_desc &table, const column_def &column, const field_value &value,
             trouble what) {
     if (what == trouble::no_such_type) {
-        std::fprintf(stderr, "\n%s%s >>> read_next_row: no such type < %c >", table.directory,
-                     table.table_name, column.type_code);
+        std::fprintf(vpf::row_messages(), "\n%s%s >>> read_next_row: no such type < %c >",
+                     table.directory, table.table_name, column.type_code);
         return;
     }
-    std::fprintf(stderr, "\n%s%s >>> read_next_row: column %s, count < %ld >: %s", table.directory,
-                 table.table_name, column.column_name, long(value.count), describe(what));
+    std::fprintf(vpf::row_messages(), "\n%s%s >>> read_next_row: column %s, count < %ld >: %s",
+                 table.directory, table.table_name, column.column_name, long(value.count),
+                 describe(what));
 }
 
 bool offset_in_rows(int32_t offset, const table_desc &table, const vpf::streams::stream &rows) {
@@ -255,7 +256,7 @@ table_row read_row(int32_t n, const table_desc &table, const streams::stream &ro
     const int32_t offset = row_offset(n, table);
     if (!offset_in_rows(offset, table, rows)) {
         std::fprintf(
-            stderr, "\n%s%s >>> read_row_at: row %ld: offset < %ld > lies outside the file",
+            row_messages(), "\n%s%s >>> read_row_at: row %ld: offset < %ld > lies outside the file",
             table.directory, table.table_name, long(clamp_row(n, table.row_count)), long(offset));
         return nullptr;
     }

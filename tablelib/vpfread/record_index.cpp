@@ -47,7 +47,7 @@ int32_t computed_offset(int32_t n, const table_desc &table) {
 
 void report_unknown_storage(int32_t n, const table_desc &table) {
     if (table.open_mode == mode_write && n != table.row_count)
-        std::fprintf(stderr, "\nindex_length: error trying to access row %d", int(n));
+        std::fprintf(vpf::row_messages(), "\nindex_length: error trying to access row %d", int(n));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace {
 
 [[noreturn]] void reject_type(char type_code) {
-    std::fprintf(stderr, "\nrow_cpy: error in data type < %c >", type_code);
+    std::fprintf(vpf::row_messages(), "\nrow_cpy: error in data type < %c >", type_code);
     vpf::platform::abnormal_termination();
 }
 

@@ -31,8 +31,8 @@ void release_rows(table_desc &table) {
             table.table_file = nullptr;
             break;
         default:
-            std::printf("%s%s: unknown storage flag: %d\n", table.directory, table.table_name,
-                        int(table.row_storage));
+            std::fprintf(vpf::console(), "%s%s: unknown storage flag: %d\n", table.directory,
+                         table.table_name, int(table.row_storage));
             break;
     }
 }
@@ -49,8 +49,8 @@ void release_index(table_desc &table) {
             break;
         case storage_computed: break;
         default:
-            std::printf("%s%s: unknown index storage flag: %d\n", table.directory, table.table_name,
-                        int(table.index_storage));
+            std::fprintf(vpf::console(), "%s%s: unknown index storage flag: %d\n", table.directory,
+                         table.table_name, int(table.index_storage));
             break;
     }
 }

@@ -70,12 +70,12 @@ table_desc abandon(table_desc &table) {
 }
 
 void report_system_error(const char *path, int error) {
-    std::fprintf(stderr, "%s: %s\n", path, std::strerror(error));
+    std::fprintf(vpf::row_messages(), "%s: %s\n", path, std::strerror(error));
 }
 
 void wait_for_return() {
-    std::fputs("hit RETURN to continue...", stderr);
-    std::fflush(stderr);
+    std::fputs("hit RETURN to continue...", vpf::row_messages());
+    std::fflush(vpf::row_messages());
     (void)std::getchar();
 }
 

@@ -19,6 +19,9 @@
 #endif
 
 extern "C" VPF_DEFAULT_HOOK int16_t show_lines(char **lines, int16_t n) {
-    for (int16_t i = 0; i < n; ++i) std::puts(lines[i]);
+    for (int16_t i = 0; i < n; ++i) {
+        std::fputs(lines[i], vpf::console());
+        std::fputc('\n', vpf::console());
+    }
     return 0;
 }

@@ -63,7 +63,8 @@ void *optional_value(const void *value, int32_t bytes) {
 }
 
 void report_count(int32_t count, int32_t element_count) {
-    std::printf("Invalid element count! (%ld, %ld)\n", long(count), long(element_count));
+    std::fprintf(vpf::console(), "Invalid element count! (%ld, %ld)\n", long(count),
+                 long(element_count));
 }
 
 // What the value's data is made of, once the count has been accepted;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "header_start.h"
 #include "internal.h"
@@ -85,11 +86,14 @@ void write_header(table_desc &table) {
     VpfWrite(table.definition_text, elem_char, table.header_length, table.table_file);
 }
 
-void fix_row_count(table_desc &table, int64_t file_length) {
+// Fixed-length rows need no index: their positions are computed.
+void compute_positions(table_desc &table) {
     table.index_storage = storage_computed;
     table.index_file = nullptr;
-    if (table.open_mode != mode_read) return;
-    // A file shorter than its header has no rows, not a negative count.
+}
+
+// A file shorter than its header has no rows, not a negative count.
+void count_fixed_rows(table_desc &table, int64_t file_length) {
     const int64_t rows = (file_length - table.header_length) / table.record_length;
     table.row_count = rows < 0 ? 0 : rows > INT32_MAX ? INT32_MAX : int32_t(rows);
 }
@@ -132,15 +136,13 @@ void start_index(table_desc &table) {
     table.index_entries = nullptr;
 }
 
-// The index path, or none with its system error reported; a table being
-// read then waits for RETURN, as the user has to see why it failed.
+// The index file, or none with its system error reported.
 bool open_index(table_desc &table, std::string_view path, const char *mode) {
     vpf::scratch_block<char> index_path(copy_of(path));
     index_path.get()[path.size() - 1] = 'x';
     table.index_file = vpf::streams::open(index_path.get(), mode);
     if (table.index_file == nullptr) {
         report_system_error(index_path.get(), errno);
-        if (table.open_mode == mode_read) wait_for_return();
         return false;
     }
     table.index_storage = storage_file;
@@ -175,14 +177,57 @@ void report_open_failure(const char *path) {
     std::fprintf(vpf::messages(), "\nvpf_open_table: error opening <%s>\n", path);
 }
 
+// What follows the header parse for a table being read.  One whose index
+// cannot be opened waits for RETURN, as the user has to see why it failed;
+// the rows are held in memory on request, when they fit.
+table_desc open_for_reading(table_desc &table, std::string_view path, const char *mode,
+                            int16_t storage_request) {
+    const int64_t file_length = vpf::streams::find(table.table_file).length();
+    if (table.record_length > 0) {
+        compute_positions(table);
+        count_fixed_rows(table, file_length);
+    } else {
+        if (!open_index(table, path, mode)) {
+            wait_for_return();
+            return abandon(table);
+        }
+        read_index(table);
+    }
+    table.row_storage = storage_file;
+    if (storage_request != 1 && rows_fit(table, file_length)) load_rows(table);
+    table.is_open = 1;
+    return table;
+}
+
+// What follows the header parse for a table being written: the definition
+// text becomes its header and is given up, and the index, when rows are of
+// variable length, starts empty.
+table_desc open_for_writing(table_desc &table, std::string_view path, const char *mode,
+                            vpf::scratch_block<char> definition) {
+    write_header(table);
+    table.definition_text = nullptr;
+    definition.reset();
+    table.row_count = 0;
+    if (table.record_length > 0) {
+        compute_positions(table);
+    } else {
+        if (!open_index(table, path, mode)) return abandon(table);
+        start_index(table);
+    }
+    table.row_storage = storage_file;
+    table.is_open = 1;
+    return table;
+}
+
 }  // namespace
 
 extern "C" table_desc vpf_open_table(const char *path, int16_t storage_request, const char *mode,
                                      char *definition_text) {
+    const bool reading = mode != nullptr && mode[0] == 'r';
     table_desc table{};
-    table.open_mode = mode != nullptr && mode[0] == 'r' ? mode_read : mode_write;
+    table.open_mode = reading ? mode_read : mode_write;
     // A table opened for writing owns its definition text from here on.
-    vpf::scratch_block<char> definition(table.open_mode == mode_write ? definition_text : nullptr);
+    vpf::scratch_block<char> definition(reading ? nullptr : definition_text);
 
     vpf::scratch_block<char> path_copy(copy_of(path != nullptr ? path : ""));
     if (path_copy.get()[0] != '\0') trim_trailing_blanks(path_copy.get());
@@ -190,39 +235,16 @@ extern "C" table_desc vpf_open_table(const char *path, int16_t storage_request, 
     split_path(table, trimmed);
 
     // An empty path names no file; a table to be written needs its header.
-    if (!trimmed.empty() && mode != nullptr &&
-        (table.open_mode == mode_read || definition != nullptr))
+    if (!trimmed.empty() && mode != nullptr && (reading || definition != nullptr))
         table.table_file = vpf::prompted_open(path_copy.get(), mode, disc_name, vpf::streams::open);
     if (table.table_file == nullptr) {
         report_open_failure(path_copy.get());
         return abandon(table);
     }
-    const int64_t file_length = vpf::streams::find(table.table_file).length();
-
     table.definition_text = definition.get();
     table.record_length = parse_data_def(&table);
-    if (table.open_mode == mode_write) {
-        write_header(table);
-        table.definition_text = nullptr;
-        definition.reset();
-        table.row_count = 0;
-    }
-
-    if (table.record_length > 0) {
-        fix_row_count(table, file_length);
-    } else {
-        if (!open_index(table, trimmed, mode)) return abandon(table);
-        if (table.open_mode == mode_read)
-            read_index(table);
-        else
-            start_index(table);
-    }
-
-    table.row_storage = storage_file;
-    if (table.open_mode == mode_read && storage_request != 1 && rows_fit(table, file_length))
-        load_rows(table);
-    table.is_open = 1;
-    return table;
+    return reading ? open_for_reading(table, trimmed, mode, storage_request)
+                   : open_for_writing(table, trimmed, mode, std::move(definition));
 }
 
 // The length word is read in the file's own byte order, which its first

@@ -11,7 +11,11 @@ nm=$1 library=$2 header=$3
 # the ';' of a variable, after each VPFTABLE_API.
 declared=$(grep -v '^#' "$header" | tr '\n' ' ' | grep -oE 'VPFTABLE_API[^;(]*' |
   sed -E 's/.*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*) *$/\1/' | sort -u)
-exported=$("$nm" -D --defined-only "$library" | awk '{print $NF}' | sort -u)
+# A sanitized build adds symbols of its own instrumentation (ASan's ODR
+# indicators beside every exported variable, for one); they are not the
+# library's.
+exported=$("$nm" -D --defined-only "$library" | awk '{print $NF}' |
+  grep -vE '^(__odr_asan\.|__asan_|__ubsan_|__sanitizer_|__sancov_)' | sort -u)
 
 [[ -n $declared ]] || { echo "FAIL: no VPFTABLE_API declarations in $header"; exit 1; }
 status=0

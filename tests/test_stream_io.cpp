@@ -55,19 +55,23 @@ FILE *small_buffered(const std::string &path, char (&buffer)[16]) {
     return file;
 }
 
-class StreamCalls : public ::testing::TestWithParam<stream_calls> {};
+// A file of 100 bytes to read.
+class StreamCalls : public ::testing::TestWithParam<stream_calls> {
+protected:
+    void SetUp() override { fixture::write_file(path_, counting_bytes(100)); }
+
+    fixture::temp_dir dir_;
+    const std::string path_ = dir_.file("bytes");
+};
 
 // Each read must leave what fread leaves: the bytes stored (those of a
 // last, partial item included), the whole items counted, the indicators.
 TEST_P(StreamCalls, ReadsAsFreadDoesThroughRefillsAndTheEnd) {
     const stream_calls &calls = GetParam();
-    fixture::temp_dir dir;
-    const std::string path = dir.file("bytes");
-    fixture::write_file(path, counting_bytes(100));
     char tested_buffer[16];
     char reference_buffer[16];
-    FILE *tested = small_buffered(path, tested_buffer);
-    FILE *reference = small_buffered(path, reference_buffer);
+    FILE *tested = small_buffered(path_, tested_buffer);
+    FILE *reference = small_buffered(path_, reference_buffer);
     ASSERT_NE(tested, nullptr);
     ASSERT_NE(reference, nullptr);
 
@@ -118,12 +122,9 @@ TEST_P(StreamCalls, WritesWhatItIsGiven) {
 // address.
 TEST_P(StreamCalls, TellsTheStreamGivenABufferFromAnother) {
     const stream_calls &calls = GetParam();
-    fixture::temp_dir dir;
-    const std::string path = dir.file("bytes");
-    fixture::write_file(path, counting_bytes(100));
     char buffer[16];
-    FILE *given = small_buffered(path, buffer);
-    FILE *other = std::fopen(path.c_str(), "rb");
+    FILE *given = small_buffered(path_, buffer);
+    FILE *other = std::fopen(path_.c_str(), "rb");
     ASSERT_NE(given, nullptr);
     ASSERT_NE(other, nullptr);
     EXPECT_TRUE(calls.same_stream(given, buffer, fileno(given)));

@@ -39,7 +39,7 @@ int64_t free_bytes() {
     return free_memory_override >= 0 ? free_memory_override : system_free_memory();
 }
 #else
-constexpr bool refused(int32_t) { return false; }
+constexpr bool refused(int32_t /*size*/) { return false; }
 int64_t free_bytes() { return system_free_memory(); }
 #endif
 

@@ -5,6 +5,7 @@
 // elements leads to.  Code that depends on a type letter looks it up here.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -94,20 +95,21 @@ inline constexpr std::array<column_type, 12> column_types = {{
 // clang-format on
 
 namespace detail {
-// Each letter's place in column_types, or -1.
-inline constexpr std::array<int8_t, 256> type_slots = [] {
-    std::array<int8_t, 256> slots{};
-    slots.fill(-1);
+inline constexpr uint8_t no_type = 0xFF;
+// Each letter's place in column_types, or no_type.
+inline constexpr std::array<uint8_t, 256> type_slots = [] {
+    std::array<uint8_t, 256> slots{};
+    slots.fill(no_type);
     for (size_t i = 0; i < column_types.size(); ++i)
-        slots[static_cast<unsigned char>(column_types[i].letter)] = int8_t(i);
+        slots[static_cast<unsigned char>(column_types[i].letter)] = uint8_t(i);
     return slots;
 }();
 }  // namespace detail
 
 // The type of a letter; none for letters outside the twelve.
 constexpr const column_type *column_type_of(char letter) {
-    const int8_t slot = detail::type_slots[static_cast<unsigned char>(letter)];
-    return slot < 0 ? nullptr : &column_types[size_t(slot)];
+    const uint8_t slot = detail::type_slots[static_cast<unsigned char>(letter)];
+    return slot == detail::no_type ? nullptr : &column_types[slot];
 }
 
 // Stored bytes per element of a letter; 0 for 'K', 'X' and other letters.
@@ -137,11 +139,8 @@ constexpr int32_t key_triplet_size(unsigned char size_codes) {
 
 // A column's null value is its null element, copied into the descriptor's
 // union (texts aside, which own a string of blanks).
-static_assert([] {
-    for (const column_type &type : column_types)
-        if (type.form != value_form::text && size_t(type.memory_bytes) > sizeof(column_null))
-            return false;
-    return true;
-}());
+static_assert(std::ranges::all_of(column_types, [](const column_type &type) {
+    return type.form == value_form::text || size_t(type.memory_bytes) <= sizeof(column_null);
+}));
 
 }  // namespace vpf

@@ -31,7 +31,7 @@ inline bool failed(FILE *file) { return std::feof(file) != 0 || std::ferror(file
 // Whether file is still the stream that was given buffer with setvbuf and
 // had this descriptor.  Standard C cannot tell which buffer a stream uses:
 // the descriptor alone is compared.
-inline bool same_stream(FILE *file, const void *, int descriptor) {
+inline bool same_stream(FILE *file, const void * /*buffer*/, int descriptor) {
     return fileno(file) == descriptor;
 }
 
@@ -63,7 +63,7 @@ inline bool at_end(FILE *file) { return feof_unlocked(file) != 0; }
 inline bool failed(FILE *file) { return feof_unlocked(file) != 0 || ferror_unlocked(file) != 0; }
 // A stream reads and writes through the buffer it was given until it is
 // closed, and no other stream uses that buffer while it lives.
-inline bool same_stream(FILE *file, const void *buffer, int) {
+inline bool same_stream(FILE *file, const void *buffer, int /*descriptor*/) {
     return file->_IO_buf_base == buffer;
 }
 

@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "dump/output_sink.h"
 #include "fixture.h"
@@ -40,8 +42,8 @@ TEST(OutputSink, WritesEveryKindOfPieceToTheStreamItIsGiven) {
         out.text("Main");
         out.character('\n');
         // A formatter of its own, straight into the buffer.
-        char *room = out.reserve(5);
-        std::memcpy(room, "abcde", 5);
+        const std::string_view piece = "abcde";
+        std::copy(piece.begin(), piece.end(), out.reserve(piece.size()));
         out.commit(3);
         out.text(long_text);
         for (int i = 0; i < 20000; ++i) out.number(i, "\n");

@@ -145,7 +145,7 @@ protected:
     void TearDown() override { vpf::platform::testing::fail_allocation(0); }
 
     std::string file_of(const char *name, size_t size) const {
-        const std::string path = dir_.file(name);
+        std::string path = dir_.file(name);
         fixture::write_file(path, counting_bytes(size));
         return path;
     }
@@ -156,6 +156,7 @@ protected:
 TEST_F(TableStreams, AnyNumberOfStreamsGetTheirBufferAndLength) {
     const std::string path = file_of("t", 1000);
     std::vector<FILE *> files;
+    files.reserve(40);
     for (int i = 0; i < 40; ++i) files.push_back(streams::open(path.c_str(), "rb"));
     for (FILE *file : files) {
         ASSERT_NE(file, nullptr);

@@ -124,7 +124,7 @@ T number(std::string_view word) {
 
 // Decimal numbers separated by blanks; "null" is the type's null value.
 template <typename T>
-parsed_value parse_numbers(const column_def &, const vpf::column_type &type,
+parsed_value parse_numbers(const column_def & /*column*/, const vpf::column_type &type,
                            const std::string &field) {
     parsed_value value;
     for (std::string_view word : words(field)) {
@@ -141,7 +141,7 @@ parsed_value parse_numbers(const column_def &, const vpf::column_type &type,
 }
 
 template <typename Coordinate, typename Component>
-parsed_value parse_coordinates(const column_def &, const vpf::column_type &,
+parsed_value parse_coordinates(const column_def & /*column*/, const vpf::column_type & /*type*/,
                                const std::string &field) {
     constexpr size_t dimensions = sizeof(Coordinate) / sizeof(Component);
     parsed_value value;
@@ -157,7 +157,8 @@ parsed_value parse_coordinates(const column_def &, const vpf::column_type &,
     return value;
 }
 
-parsed_value parse_dates(const column_def &, const vpf::column_type &, const std::string &field) {
+parsed_value parse_dates(const column_def & /*column*/, const vpf::column_type & /*type*/,
+                         const std::string &field) {
     parsed_value value;
     for (std::string_view item : split(field, ';')) {
         if (item.size() > 20) throw bad_input("a date has at most 20 characters");
@@ -206,7 +207,7 @@ parsed_value parse_key_triplets(std::string_view field) {
     return value;
 }
 
-parsed_value parse_text(const column_def &column, const vpf::column_type &,
+parsed_value parse_text(const column_def &column, const vpf::column_type & /*type*/,
                         const std::string &field) {
     parsed_value value;
     const int32_t length = static_cast<int32_t>(field.size());

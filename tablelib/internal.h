@@ -18,21 +18,22 @@ namespace vpf {
 //                 error while the host leaves it unset.  What the header
 //                 parse, the open, the index, the element transfers, the
 //                 row writer and the text definitions have to say.
-// row_messages()  standard error, whatever error_stream says: the reports
-//                 of the calls that read rows and take fields out of them
-//                 (read_next_row, read_row_at, extract_field, row_cpy,
-//                 index_length's access report), and the system's reason
-//                 when a file of a table cannot be opened.
-// console()       standard output: the data-disc prompt's default, the
-//                 out-of-memory report, store_field's count report and
-//                 close_table's storage reports.
+// row_messages()  row_error_stream, or standard error while it is unset:
+//                 the reports of the calls that read rows and take fields
+//                 out of them (read_next_row, read_row_at, extract_field,
+//                 row_cpy, index_length's access report), and the system's
+//                 reason when a file of a table cannot be opened.
+// console()       console_stream, or standard output while it is unset:
+//                 the data-disc prompt's default, the out-of-memory report,
+//                 store_field's count report and close_table's storage
+//                 reports.
 //
 // The platform layer below the library writes its few lines itself: the
 // device error straight to standard output's descriptor, the abnormal
 // termination to standard error.
 inline FILE *messages() { return error_stream != nullptr ? error_stream : stderr; }
-inline FILE *row_messages() { return stderr; }
-inline FILE *console() { return stdout; }
+inline FILE *row_messages() { return row_error_stream != nullptr ? row_error_stream : stderr; }
+inline FILE *console() { return console_stream != nullptr ? console_stream : stdout; }
 
 // The value byte_swap_active takes for a table: its stored order differs
 // from the machine's.

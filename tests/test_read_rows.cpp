@@ -744,6 +744,24 @@ TEST(ReadRowsDamaged, IndexEntriesOutsideTheFileGiveNoRow) {
     }
 }
 
+TEST(ReadRowsDamaged, RowReportsGoToTheRowErrorStreamWhenTheHostSetsOne) {
+    const std::string header = "L;d;-;ID=I,1,P,Id,-,-,-,:V=T,*,N,v,-,-,-,:;";
+    const int32_t first = int32_t(4 + header.size());
+    const byte_string row = fixture::bytes().i32(9).i32(1).text("z").data();
+    fixture::temp_dir dir;
+    const std::string path = write_table(dir, header, false, {row}, false);
+    fixture::write_file(
+        dir.file("tax"),
+        fixture::bytes().i32(2).i32(first - 4).i32(first).i32(9).i32(-1).i32(9).data());
+    open_table table(path);
+    guards::captured_messages rows(row_error_stream);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(fetch_row(2, *table), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(rows.text(), "\n" + dir.path().string() +
+                               "/TAB >>> read_row_at: row 2: offset < -1 > lies outside the file");
+}
+
 TEST(ReadRowsDamaged, ReadingOnPastTheLastRowGivesNone) {
     fixture::temp_dir dir;
     const std::string path = write_table(dir, "L;d;-;ID=I,1,P,Id,-,-,-,:V=T,*,N,v,-,-,-,:;", false,

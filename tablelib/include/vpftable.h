@@ -171,6 +171,17 @@ VPFTABLE_API extern FILE *error_stream;
  * final; any other failed open shows the data-disc prompt.  NUL at start. */
 VPFTABLE_API extern char data_drive;
 
+/* Where the reports of the calls that read rows and take fields out of
+ * them go (read_next_row, read_row_at, extract_field, row_cpy, ...), with
+ * the system's reason when a file of a table cannot be opened and the
+ * "hit RETURN" line; standard error when left NULL. */
+VPFTABLE_API extern FILE *row_error_stream;
+
+/* Where the library's console lines go: close_table's storage reports,
+ * store_field's count report, the out-of-memory report and the default
+ * show_lines; standard output when left NULL. */
+VPFTABLE_API extern FILE *console_stream;
+
 /* Code of the last disk error met while a table file was opened. */
 VPFTABLE_API extern int16_t last_device_error;
 
@@ -254,6 +265,18 @@ VPFTABLE_API table_desc vpf_open_table(const char *path, int16_t storage_request
 /* Release everything the descriptor owns; for a table opened for writing,
  * complete its index header.  Does nothing for a table not open. */
 VPFTABLE_API void close_table(table_desc *table);
+
+/* Why the last vpf_open_table failed, for hosts that word their own
+ * messages: 0 after an open that succeeded; else the system's error number
+ * (an errno value: ENOENT, EACCES, EISDIR, ...) met opening or reading the
+ * table file or its index file, or VPF_ERROR_NOT_A_TABLE when the table
+ * file's header was rejected.  vpf_open_error_path names the file it
+ * speaks of, the table's or its index's path as the library opened it
+ * ("" after a successful open); the text stays valid until the next
+ * vpf_open_table. */
+#define VPF_ERROR_NOT_A_TABLE (-1)
+VPFTABLE_API int32_t vpf_open_error(void);
+VPFTABLE_API const char *vpf_open_error_path(void);
 
 /* 1 when the file's stored header length points at a ';', else 0. */
 VPFTABLE_API int32_t is_table_file(const char *path);

@@ -12,6 +12,7 @@
 
 #include "header_start.h"
 #include "internal.h"
+#include "open_failure.h"
 #include "platform.h"
 #include "prompt.h"
 #include "release_columns.h"
@@ -142,7 +143,9 @@ bool open_index(table_desc &table, std::string_view path, const char *mode) {
     index_path.get()[path.size() - 1] = 'x';
     table.index_file = vpf::streams::open(index_path.get(), mode);
     if (table.index_file == nullptr) {
-        report_system_error(index_path.get(), errno);
+        const int error = errno;
+        report_system_error(index_path.get(), error);
+        vpf::record_open_failure(error, index_path.get());
         return false;
     }
     table.index_storage = storage_file;
@@ -235,9 +238,12 @@ extern "C" table_desc vpf_open_table(const char *path, int16_t storage_request, 
     split_path(table, trimmed);
 
     // An empty path names no file; a table to be written needs its header.
+    vpf::clear_open_failure();
+    errno = trimmed.empty() ? ENOENT : EINVAL;
     if (!trimmed.empty() && mode != nullptr && (reading || definition != nullptr))
         table.table_file = vpf::prompted_open(path_copy.get(), mode, disc_name, vpf::streams::open);
     if (table.table_file == nullptr) {
+        vpf::record_open_failure(errno, path_copy.get());
         report_open_failure(path_copy.get());
         return abandon(table);
     }

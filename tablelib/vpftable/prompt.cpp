@@ -3,6 +3,7 @@
 #include "prompt.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "internal.h"
@@ -58,10 +59,15 @@ FILE *vpf::prompted_open(const char *path, const char *mode, const char *disc_na
     fill_line(disc_line, disc_line_room, disc_name);
     fill_line(path_line, path_line_room, path);
 
+    // The caller is told why the last try failed, whatever the prompt did
+    // to errno in between.
     for (;;) {
         if (FILE *file = open(path, mode)) return file;
-        if (open_is_final(path)) return nullptr;
-        if (show_lines(lines, 4) == 0) return nullptr;
+        const int error = errno;
+        if (open_is_final(path) || show_lines(lines, 4) == 0) {
+            errno = error;
+            return nullptr;
+        }
     }
 }
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "dump_output.h"
+#include "dump/number_format.h"
 
 namespace {
 

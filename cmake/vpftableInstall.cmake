@@ -1,8 +1,9 @@
-# Installation: the public header, the library, the user programs with
+# Installation: the public headers, the library, the user programs with
 # their manual pages, the library's manual page, an exported CMake package
 # (find_package(vpftable) gives vpftable::vpftable), a pkg-config file, the
 # licence and the changelog.  The platform layer is compiled into the
-# library; the internal headers and the test pieces are not installed.
+# library; the internal headers, the test library with its seams and the
+# other test pieces are not installed.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -43,7 +44,7 @@ if(BUILD_SHARED_LIBS AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
 endif()
 
 # PUBLIC_HEADER paths are taken from the directory of the install() call.
-set_property(TARGET vpftable PROPERTY PUBLIC_HEADER ${PROJECT_SOURCE_DIR}/tablelib/vpftable.h)
+set_property(TARGET vpftable PROPERTY PUBLIC_HEADER ${VPF_PUBLIC_HEADERS})
 install(TARGETS vpftable EXPORT vpftableTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

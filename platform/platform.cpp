@@ -3,7 +3,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,20 +11,6 @@ namespace vpf::platform {
 
 namespace {
 critical_handler installed_handler = nullptr;
-long allocation_countdown = 0;  // 0: seam off
-bool allocation_failure_sticky = false;
-long allocation_counter = 0;
-int32_t largest_request_made = 0;
-int64_t free_memory_override = -1;
-
-bool allocation_refused(int32_t size) {
-    ++allocation_counter;
-    if (size > largest_request_made) largest_request_made = size;
-    if (allocation_countdown == 0) return false;
-    if (--allocation_countdown > 0) return false;
-    if (allocation_failure_sticky) allocation_countdown = 1;
-    return true;
-}
 }  // namespace
 
 critical_handler get_critical_handler() { return installed_handler; }
@@ -67,28 +52,6 @@ void wait_for_key() {
 int graphics_mode() { return -1; }
 void leave_graphics_mode() {}
 
-int32_t free_memory() {
-    int64_t bytes = free_memory_override;
-    if (bytes < 0) {
-        long pages = ::sysconf(_SC_AVPHYS_PAGES);
-        long page_size = ::sysconf(_SC_PAGESIZE);
-        bytes = (pages > 0 && page_size > 0) ? int64_t(pages) * page_size : 0;
-    }
-    return bytes > INT32_MAX ? INT32_MAX : int32_t(bytes);
-}
-
-void *allocate(int32_t size) {
-    if (size <= 0) return nullptr;
-    if (allocation_refused(size)) return nullptr;
-    return std::malloc(size_t(size));
-}
-
-void *reallocate(void *block, int32_t size) {
-    if (size <= 0) return nullptr;
-    if (allocation_refused(size)) return nullptr;
-    return std::realloc(block, size_t(size));
-}
-
 void exit_program(int status) {
     std::fflush(nullptr);
     std::exit(status);
@@ -100,17 +63,5 @@ void abnormal_termination() {
     std::fflush(stderr);
     std::_Exit(3);
 }
-
-namespace testing {
-void fail_allocation(long n, bool sticky) {
-    allocation_countdown = n > 0 ? n : 0;
-    allocation_failure_sticky = sticky;
-    allocation_counter = 0;
-    largest_request_made = 0;
-}
-long allocations_made() { return allocation_counter; }
-int32_t largest_request() { return largest_request_made; }
-void set_free_memory(int64_t bytes) { free_memory_override = bytes; }
-}  // namespace testing
 
 }  // namespace vpf::platform

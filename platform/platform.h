@@ -52,7 +52,9 @@ void *reallocate(void *block, int32_t size);
 [[noreturn]] void exit_program(int status);  // flushes streams first
 [[noreturn]] void abnormal_termination();    // "Abnormal program termination", 3
 
-// ---- test seams (tests only) ---------------------------------------------
+// ---- test seams ----------------------------------------------------------
+// Only the test library (memory.cpp built with VPF_TEST_SEAMS) defines
+// these; the installed library neither has them nor counts its requests.
 namespace testing {
 // Makes the n-th allocation from now (1 = the next) fail, and every one after
 // it when sticky; 0 turns the seam off.

@@ -7,7 +7,9 @@
 // last row END without a line end.
 #include <cstdlib>
 
-#include "dump_output.h"
+#include "dump/command_line.h"
+#include "dump/output_sink.h"
+#include "dump/table_walk.h"
 #include "vpftable.h"
 
 namespace {
@@ -20,6 +22,7 @@ constexpr const char *usage =
     "from standard input.\n"
     "Exit status: 0 after a complete dump, 1 when the table cannot be opened.\n";
 
+// A text of one element is a lone character; any other is a string.
 void print_text(dump::output &out, int32_t c, table_row row, const table_desc &table) {
     int32_t count = 0;
     out.checkpoint();
@@ -49,27 +52,8 @@ void print_row(dump::output &out, table_row row, const table_desc &table) {
 
 }  // namespace
 
-// The data-disc prompt, on the console; no second try.
-extern "C" int16_t show_lines(char **lines, int16_t n) {
-    for (int16_t i = 0; i < n; ++i) std::puts(lines[i]);
-    return 0;
-}
-
 int main(int argc, char **argv) {
     if (dump::answer_option(argc, argv, "tabtext", usage)) return 0;
     dump::output out;
-    const std::string path = dump::table_path(argc, argv);
-    table_desc table = vpf_open_table(path.c_str(), storage_file, "rb", nullptr);
-    const bool opened = table.is_open != 0;
-
-    for (int64_t n = 1; n <= table.row_count; ++n) {
-        out.checkpoint();
-        table_row row = fetch_row(int32_t(n), table);
-        if (row != nullptr) print_row(out, row, table);
-        release_row(row, table);
-    }
-    out.sync();
-    close_table(&table);
-    out.text("END");
-    return opened ? 0 : 1;
+    return dump::dump_table(out, dump::table_path(argc, argv), print_row, "");
 }

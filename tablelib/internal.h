@@ -11,89 +11,35 @@
 
 namespace vpf {
 
-// Where the library's diagnostic messages go.
+// The library's three message channels.  Every message goes out through
+// one of these, so that each channel can be sent elsewhere in one place:
+//
+// messages()      the library's message stream: error_stream, or standard
+//                 error while the host leaves it unset.  What the header
+//                 parse, the open, the index, the element transfers, the
+//                 row writer and the text definitions have to say.
+// row_messages()  row_error_stream, or standard error while it is unset:
+//                 the reports of the calls that read rows and take fields
+//                 out of them (read_next_row, read_row_at, extract_field,
+//                 row_cpy, index_length's access report), and the system's
+//                 reason when a file of a table cannot be opened.
+// console()       console_stream, or standard output while it is unset:
+//                 the data-disc prompt's default, the out-of-memory report,
+//                 store_field's count report and close_table's storage
+//                 reports.
+//
+// The platform layer below the library writes its few lines itself: the
+// device error straight to standard output's descriptor, the abnormal
+// termination to standard error.
 inline FILE *messages() { return error_stream != nullptr ? error_stream : stderr; }
+inline FILE *row_messages() { return row_error_stream != nullptr ? row_error_stream : stderr; }
+inline FILE *console() { return console_stream != nullptr ? console_stream : stdout; }
 
 // The value byte_swap_active takes for a table: its stored order differs
 // from the machine's.
 constexpr int16_t swap_flag_for(unsigned char msb_first) {
     return std::endian::native == std::endian::little ? int16_t(msb_first != 0)
                                                       : int16_t(msb_first == 0);
-}
-
-// Stored bytes per element of a type letter; 0 for 'X', 'K' (whose size
-// depends on each value) and letters outside the twelve.
-constexpr int32_t stored_size(char type_code) {
-    switch (type_code) {
-        case 'T': return 1;
-        case 'I': return 4;
-        case 'S': return 2;
-        case 'F': return 4;
-        case 'R': return 8;
-        case 'D': return 20;
-        case 'C': return 8;
-        case 'Z': return 12;
-        case 'B': return 16;
-        case 'Y': return 24;
-        default: return 0;
-    }
-}
-
-// Bytes per element in memory: a date keeps room for its terminator and a
-// key triplet is its 13 packed bytes.  0 for 'X' and unknown letters.
-constexpr int32_t memory_size(char type_code) {
-    switch (type_code) {
-        case 'D': return int32_t(sizeof(date_text));
-        case 'K': return int32_t(sizeof(key_triplet));
-        default: return stored_size(type_code);
-    }
-}
-
-constexpr bool is_type_letter(char c) {
-    switch (c) {
-        case 'T':
-        case 'I':
-        case 'S':
-        case 'F':
-        case 'R':
-        case 'D':
-        case 'C':
-        case 'Z':
-        case 'B':
-        case 'Y':
-        case 'K':
-        case 'X': return true;
-        default: return false;
-    }
-}
-
-// The element kind that moves one element of a type letter; elem_null for
-// 'X', 'K' and letters outside the twelve.
-constexpr int element_kind(char type_code) {
-    switch (type_code) {
-        case 'T': return elem_char;
-        case 'I': return elem_long;
-        case 'S': return elem_short;
-        case 'F': return elem_float;
-        case 'R': return elem_double;
-        case 'D': return elem_date;
-        case 'C': return elem_coord_2f;
-        case 'Z': return elem_coord_3f;
-        case 'B': return elem_coord_2d;
-        case 'Y': return elem_coord_3d;
-        default: return elem_null;
-    }
-}
-
-// Width in bytes of a key triplet id with the given 2-bit size code.
-constexpr int32_t id_width(unsigned code) {
-    constexpr int32_t widths[4] = {0, 1, 2, 4};
-    return widths[code & 3u];
-}
-
-// Stored bytes of a key triplet with these size codes: 1 to 13.
-constexpr int32_t key_triplet_size(unsigned char size_codes) {
-    return 1 + id_width(size_codes >> 6) + id_width(size_codes >> 4) + id_width(size_codes >> 2);
 }
 
 // A scratch block that is freed on every way out.

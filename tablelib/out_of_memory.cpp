@@ -4,9 +4,9 @@
 namespace vpf {
 
 void report_exhaustion(const char *message, const char *numbers_format, int32_t size) {
-    std::fputs(message, stdout);
-    std::printf(numbers_format, long(size), long(platform::free_memory()));
-    std::fflush(stdout);
+    std::fputs(message, console());
+    std::fprintf(console(), numbers_format, long(size), long(platform::free_memory()));
+    std::fflush(console());
     platform::wait_for_key();
     if (platform::graphics_mode() >= 0) platform::leave_graphics_mode();
     platform::exit_program(1);

@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform.h"
-#include "stdio_fast.h"
+#include "stdio_access.h"
 
 namespace vpf::streams {
 
@@ -22,24 +22,23 @@ constexpr int32_t buffer_size = 128 * 1024;
 // descriptor with a system call.
 constexpr int64_t forward_skip_limit = 512;
 
-struct stream_entry {
-    FILE *file = nullptr;
-    void *buffer = nullptr;
-    int64_t length = -1;  // -1: may change, ask the system
-    bool read_only = false;
+}  // namespace
+
+// One block per stream: the entry, then the stream's buffer.  A handful of
+// tables are open at once, so the entries are a list, the latest first.
+struct entry {
+    entry *next;
+    FILE *file;
+    int descriptor;
+    int64_t length;  // -1: may change, ask the system
+    bool read_only;
+
+    unsigned char *buffer() { return reinterpret_cast<unsigned char *>(this + 1); }
 };
 
-// A handful of tables are open at once; a stream not found here (the table
-// is full) keeps the C library's own buffer and has its length asked for.
-std::array<stream_entry, 32> entries;
+namespace {
 
-stream_entry *slot_of(FILE *file) {
-    for (stream_entry &entry : entries)
-        if (entry.file == file) return &entry;
-    return nullptr;
-}
-
-stream_entry *find(FILE *file) { return file != nullptr ? slot_of(file) : nullptr; }
+entry *first_entry = nullptr;
 
 int64_t system_length(FILE *file) {
     struct stat status {};
@@ -47,75 +46,104 @@ int64_t system_length(FILE *file) {
     return int64_t(status.st_size);
 }
 
-bool stream_failed(FILE *file) {
-#if defined(__GLIBC__)
-    return feof_unlocked(file) != 0 || ferror_unlocked(file) != 0;
-#else
-    return std::feof(file) != 0 || std::ferror(file) != 0;
-#endif
+bool is_read_only(const char *mode) {
+    return mode != nullptr && mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
+}
+
+// An entry of a stream that was closed with fclose stays until a new
+// stream takes its address: such an entry no longer describes the stream
+// there.
+bool describes(entry &e, FILE *file) { return stdio::same_stream(file, e.buffer(), e.descriptor); }
+
+void unlink(entry *e) {
+    for (entry **link = &first_entry; *link != nullptr; link = &(*link)->next) {
+        if (*link == e) {
+            *link = e->next;
+            std::free(e);
+            return;
+        }
+    }
+}
+
+entry *entry_at(FILE *file) {
+    for (entry *e = first_entry; e != nullptr; e = e->next)
+        if (e->file == file) return e;
+    return nullptr;
+}
+
+// Takes charge of a stream that was just opened, before any transfer on it.
+// The buffer is a comfort, not a need: without memory for it the stream
+// keeps the C library's own.
+void adopt(FILE *file, bool read_only) {
+    // The address was freed by an fclose the registry did not see.
+    if (entry *stale = entry_at(file)) unlink(stale);
+    void *block = platform::allocate(int32_t(sizeof(entry)) + buffer_size);
+    if (block != nullptr) {
+        auto *e = new (block)
+            entry{first_entry, file, fileno(file), read_only ? system_length(file) : -1, read_only};
+        if (std::setvbuf(file, reinterpret_cast<char *>(e->buffer()), _IOFBF,
+                         size_t(buffer_size)) == 0) {
+            first_entry = e;
+        } else {
+            std::free(block);
+        }
+    }
+    // An explicit position lets the C library track the offset itself, so
+    // that telling the position later needs no system call.
+    std::fseek(file, 0, SEEK_SET);
 }
 
 // Reads gap bytes and drops them; false when the file ends first.
 bool read_over(FILE *file, int64_t gap) {
     unsigned char dropped[forward_skip_limit];
     const size_t wanted = size_t(gap);
-    return streams::read_items(dropped, 1, wanted, file) == wanted;
+    return stdio::read_items(dropped, 1, wanted, file) == wanted;
 }
 
 }  // namespace
 
-int64_t adopt(FILE *file, bool read_only) {
-    const int64_t length = system_length(file);
-    stream_entry *entry = slot_of(nullptr);
-    if (entry == nullptr) return length;
+int64_t stream::length() const {
+    if (entry_ != nullptr && entry_->length >= 0) return entry_->length;
+    if (file_ == nullptr) return 0;
+    if (entry_ != nullptr) std::fflush(file_);  // rows written so far count
+    return system_length(file_);
+}
 
-    entry->file = file;
-    entry->length = read_only ? length : -1;
-    entry->read_only = read_only;
-    // The buffer is a comfort, not a need: without it the stream keeps the
-    // C library's own.
-    entry->buffer = platform::allocate(buffer_size);
-    if (entry->buffer != nullptr &&
-        std::setvbuf(file, static_cast<char *>(entry->buffer), _IOFBF, size_t(buffer_size)) != 0) {
-        std::free(entry->buffer);
-        entry->buffer = nullptr;
+int stream::seek_to(int64_t offset) const {
+    if (entry_ != nullptr && entry_->read_only && !stdio::failed(file_)) {
+        const int64_t here = std::ftell(file_);
+        if (here == offset) return 0;
+        if (here >= 0 && offset > here && offset - here <= forward_skip_limit &&
+            read_over(file_, offset - here))
+            return 0;
     }
-    // An explicit position lets the C library track the offset itself, so
-    // that telling the position later needs no system call.
-    std::fseek(file, 0, SEEK_SET);
-    return length;
+    return std::fseek(file_, long(offset), SEEK_SET);
 }
 
-bool is_read_only(const char *mode) {
-    return mode != nullptr && mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
+FILE *open(const char *path, const char *mode) {
+    FILE *file = std::fopen(path, mode);
+    if (file != nullptr) adopt(file, is_read_only(mode));
+    return file;
 }
 
-int64_t length_of(FILE *file) {
-    const stream_entry *entry = find(file);
-    if (entry != nullptr && entry->length >= 0) return entry->length;
-    if (entry != nullptr) std::fflush(file);  // rows written so far count
-    return system_length(file);
+stream find(FILE *file) {
+    if (file == nullptr) return {};
+    entry *e = entry_at(file);
+    if (e == nullptr) return {file, nullptr};
+    if (!describes(*e, file)) {
+        unlink(e);
+        return {file, nullptr};
+    }
+    return {file, e};
 }
 
 void close(FILE *file) {
     if (file == nullptr) return;
-    stream_entry *entry = find(file);
+    // The buffer goes once the stream no longer writes through it; an entry
+    // left by a stream closed behind the registry's back goes too.
+    entry *e = entry_at(file);
     std::fclose(file);
-    if (entry == nullptr) return;
-    std::free(entry->buffer);
-    *entry = stream_entry{};
-}
-
-int seek_to(FILE *file, int64_t offset) {
-    const stream_entry *entry = find(file);
-    if (entry != nullptr && entry->read_only && !stream_failed(file)) {
-        const int64_t here = std::ftell(file);
-        if (here == offset) return 0;
-        if (here >= 0 && offset > here && offset - here <= forward_skip_limit &&
-            read_over(file, offset - here))
-            return 0;
-    }
-    return std::fseek(file, long(offset), SEEK_SET);
+    if (e != nullptr) unlink(e);
 }
 
 }  // namespace vpf::streams

@@ -1,55 +1,62 @@
-// The table and index streams of open tables: a large buffer each, the
-// table file's length taken once at open, and positioning that costs no
-// system call when a walk of the rows goes forward in small steps.
+// The registry of the table and index streams the library opens: each gets
+// a large buffer and, when it is open for reading only (so that its length
+// cannot change through the library), its length taken once; positioning
+// then costs no system call when a walk of the rows goes forward in small
+// steps.
+//
+// The registry sees a stream's whole life: it opens it and closes it.  It
+// has no limit; a stream it could not take in (no memory for the entry and
+// its buffer) keeps the C library's own buffer and has its length asked for
+// each time.  A public call looks a stream up once and hands the result
+// down to its steps.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-
-#include "stdio_fast.h"
 
 namespace vpf::streams {
 
-// Takes charge of a stream that was just opened, before any transfer on it:
-// gives it a large buffer and, when it is open for reading only (so that
-// its length cannot change through the library), remembers its length.
-// Returns the file's length in bytes now (0 when the system cannot say).
-int64_t adopt(FILE *file, bool read_only);
+struct entry;
 
-// Whether a stream mode string opens for reading only.
-bool is_read_only(const char *mode);
+// A stream together with its registry entry, or without one.
+class stream {
+public:
+    stream() = default;
 
-// The file's length in bytes: the figure remembered at adoption, or, for
-// a stream whose length may grow, what the system says now.
-int64_t length_of(FILE *file);
+    FILE *file() const { return file_; }
+    // Whether the registry holds the stream, with its buffer.
+    bool held() const { return entry_ != nullptr; }
 
-// Closes the stream and releases its buffer.
+    // The file's length in bytes: the figure taken at the open, or, for a
+    // stream whose length may change, what the system says now (after
+    // flushing what was written); 0 when the system cannot say.
+    int64_t length() const;
+
+    // Moves to offset bytes from the start of the file and clears the
+    // end-of-file indicator, as fseek does.  A stream open for reading only
+    // that is already there, or a short way before it, gets there without
+    // a seek.
+    int seek_to(int64_t offset) const;
+
+private:
+    friend stream find(FILE *file);
+    stream(FILE *file, entry *state) : file_(file), entry_(state) {}
+
+    FILE *file_ = nullptr;
+    entry *entry_ = nullptr;
+};
+
+// Opens a stream as fopen does and takes charge of it.  None when fopen
+// fails.
+FILE *open(const char *path, const char *mode);
+
+// The stream with its entry, for the length of one public call.  A stream
+// the registry never opened, or one closed behind its back with fclose and
+// whose address a new stream now has, has none.
+stream find(FILE *file);
+
+// Closes the stream, as fclose does, and gives back its entry and buffer.
+// Does nothing for none.
 void close(FILE *file);
-
-// Moves the stream to offset bytes from the start of the file and clears
-// its end-of-file indicator, as fseek does.  A readable stream already
-// there, or a short way before it, gets there without a seek.
-int seek_to(FILE *file, int64_t offset);
-
-// Reads count items of size bytes as fread does (what arrives is stored,
-// whole items are counted, the indicators are set alike).  glibc's FILE
-// shows its read buffer (getc_unlocked reads it inline), so a transfer
-// that the buffer holds whole is one copy: the counts, ids and index words
-// of a row are a few bytes each, and fread's general path costs several
-// times the copy.
-inline size_t read_items(void *bytes, size_t size, size_t count, FILE *file) {
-#if defined(__GLIBC__)
-    const uint64_t wanted = uint64_t(size) * uint64_t(count);
-    const std::ptrdiff_t buffered = file->_IO_read_end - file->_IO_read_ptr;
-    if (wanted != 0 && buffered >= 0 && wanted <= uint64_t(buffered)) {
-        std::memcpy(bytes, file->_IO_read_ptr, size_t(wanted));
-        file->_IO_read_ptr += wanted;
-        return count;
-    }
-#endif
-    return vpf::read_items(bytes, size, count, file);
-}
 
 }  // namespace vpf::streams

@@ -3,6 +3,10 @@
 
 #include "vpftable.h"
 
+#if !defined(VPFTABLE_VERSION_NUMBER) || VPFTABLE_VERSION_NUMBER < 10000
+#error "vpftable.h gives no version number to compare"
+#endif
+
 int16_t show_lines(char **lines, int16_t n) {
     (void)lines;
     (void)n;
@@ -17,6 +21,11 @@ int main(void) {
     if (reversed[0] != 4 || reversed[3] != 1) return 1;
     if (sizeof key != 13) return 1;
     if (!double_is_null(null_nan_value())) return 1;
+    /* The header and the library are of one version. */
+    if (strcmp(vpftable_version(), VPFTABLE_VERSION_STRING) != 0) return 1;
+    if (VPFTABLE_VERSION_NUMBER !=
+        VPFTABLE_VERSION_MAJOR * 10000 + VPFTABLE_VERSION_MINOR * 100 + VPFTABLE_VERSION_PATCH)
+        return 1;
     memset(&key, 0, sizeof key);
     return key.size_codes;
 }

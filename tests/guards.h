@@ -12,17 +12,21 @@
 
 namespace guards {
 
-// Points error_stream at a capture for as long as it lives.
+// Points one of the library's message streams (error_stream unless told
+// otherwise) at a capture for as long as it lives.
 class captured_messages {
 public:
-    captured_messages() : saved_(error_stream) { error_stream = capture_.get(); }
-    ~captured_messages() { error_stream = saved_; }
+    explicit captured_messages(FILE *&setting = error_stream) : setting_(setting), saved_(setting) {
+        setting_ = capture_.get();
+    }
+    ~captured_messages() { setting_ = saved_; }
     captured_messages(const captured_messages &) = delete;
     captured_messages &operator=(const captured_messages &) = delete;
     std::string text() const { return capture_.text(); }
 
 private:
     fixture::captured_stream capture_;
+    FILE *&setting_;
     FILE *saved_;
 };
 

@@ -45,7 +45,7 @@ const module_case modules[] = {
     {"vpfread", vpf::read_module::alloc_or_exit},
 };
 
-class alloc : public ::testing::Test {
+class Alloc : public ::testing::Test {
 protected:
     void TearDown() override {
         platform::testing::fail_allocation(0);
@@ -54,7 +54,7 @@ protected:
 };
 
 // The whole report, anchored at both ends: vpftable's ends without a line end.
-TEST_F(alloc, exhaustion_reports_the_module_size_and_free_memory_and_exits_with_1) {
+TEST_F(Alloc, exhaustion_reports_the_module_size_and_free_memory_and_exits_with_1) {
     const struct {
         allocator alloc;
         int32_t size;
@@ -85,7 +85,7 @@ TEST_F(alloc, exhaustion_reports_the_module_size_and_free_memory_and_exits_with_
 
 // What the program wrote before running out comes out first: the report does
 // not jump the queue, and the exit flushes it.
-TEST_F(alloc, the_report_follows_earlier_output) {
+TEST_F(Alloc, the_report_follows_earlier_output) {
     EXPECT_EXIT(
         {
             only_stdout_is_seen();
@@ -96,7 +96,7 @@ TEST_F(alloc, the_report_follows_earlier_output) {
         ExitedWithCode(1), "^row 1\nout of memory in vpftable   0 \\(10\\) $");
 }
 
-TEST_F(alloc, a_large_request_is_served_in_one_block) {
+TEST_F(Alloc, a_large_request_is_served_in_one_block) {
     for (const module_case &m : modules) {
         for (int32_t size : {65536, 65537, 1 << 24}) {
             SCOPED_TRACE(std::string(m.name) + " " + std::to_string(size));
@@ -110,7 +110,7 @@ TEST_F(alloc, a_large_request_is_served_in_one_block) {
     }
 }
 
-TEST_F(alloc, the_seam_fails_the_nth_allocation_and_no_other) {
+TEST_F(Alloc, the_seam_fails_the_nth_allocation_and_no_other) {
     platform::testing::fail_allocation(3);
     void *first = platform::allocate(8);
     void *second = vpf::read_module::alloc_or_exit(8);
@@ -126,7 +126,7 @@ TEST_F(alloc, the_seam_fails_the_nth_allocation_and_no_other) {
     std::free(fourth);
 }
 
-TEST_F(alloc, a_sticky_seam_fails_every_allocation_from_the_nth) {
+TEST_F(Alloc, a_sticky_seam_fails_every_allocation_from_the_nth) {
     platform::testing::fail_allocation(2, true);
     void *first = platform::allocate(8);
     EXPECT_NE(first, nullptr);
@@ -139,7 +139,7 @@ TEST_F(alloc, a_sticky_seam_fails_every_allocation_from_the_nth) {
     std::free(after);
 }
 
-TEST_F(alloc, the_seam_reaches_the_module_allocators) {
+TEST_F(Alloc, the_seam_reaches_the_module_allocators) {
     EXPECT_EXIT(
         {
             only_stdout_is_seen();
@@ -151,7 +151,7 @@ TEST_F(alloc, the_seam_reaches_the_module_allocators) {
         ExitedWithCode(1), "^out of memory in vpfwrite  32  5\n$");
 }
 
-TEST_F(alloc, requests_of_zero_bytes_or_less_yield_no_block) {
+TEST_F(Alloc, requests_of_zero_bytes_or_less_yield_no_block) {
     EXPECT_EQ(platform::allocate(0), nullptr);
     EXPECT_EQ(platform::allocate(-8), nullptr);
     void *block = platform::allocate(8);
@@ -159,7 +159,7 @@ TEST_F(alloc, requests_of_zero_bytes_or_less_yield_no_block) {
     std::free(block);
 }
 
-TEST_F(alloc, free_memory_is_clamped_to_32_bits) {
+TEST_F(Alloc, free_memory_is_clamped_to_32_bits) {
     const struct {
         int64_t bytes;
         int32_t reported;
@@ -179,12 +179,12 @@ TEST_F(alloc, free_memory_is_clamped_to_32_bits) {
     EXPECT_GT(platform::free_memory(), 0);
 }
 
-TEST(program_end, abnormal_termination_says_so_and_exits_with_3) {
+TEST(ProgramEnd, abnormal_termination_says_so_and_exits_with_3) {
     EXPECT_EXIT(platform::abnormal_termination(), ExitedWithCode(3),
                 "^Abnormal program termination\n$");
 }
 
-TEST(program_end, a_normal_exit_flushes_what_is_pending) {
+TEST(ProgramEnd, a_normal_exit_flushes_what_is_pending) {
     EXPECT_EXIT(
         {
             only_stdout_is_seen();

@@ -23,7 +23,7 @@ constexpr bool native_msb = std::endian::native == std::endian::big;
 constexpr bool stored_msb_for(int16_t flag) { return (flag != 0) != native_msb; }
 
 // The process-wide settings these tests change, put back after each test.
-class element_io : public ::testing::Test {
+class ElementIo : public ::testing::Test {
 protected:
     void TearDown() override {
         byte_swap_active = saved_swap_;
@@ -43,7 +43,7 @@ protected:
         return fixture::read_file(dir_.path() / "written");
     }
 
-    ~element_io() override {
+    ~ElementIo() override {
         for (FILE *file : files_) std::fclose(file);
     }
 
@@ -138,7 +138,7 @@ std::string trace(const element_case &c, int16_t flag) {
     return std::string(c.name) + (flag ? ", swapping" : ", not swapping");
 }
 
-TEST_F(element_io, reads_every_code_into_the_machines_order) {
+TEST_F(ElementIo, reads_every_code_into_the_machines_order) {
     for (const element_case &c : element_cases) {
         for (int16_t flag : {int16_t(0), int16_t(1)}) {
             SCOPED_TRACE(trace(c, flag));
@@ -154,7 +154,7 @@ TEST_F(element_io, reads_every_code_into_the_machines_order) {
     }
 }
 
-TEST_F(element_io, writes_every_code_in_the_stored_order_and_keeps_the_callers_buffer) {
+TEST_F(ElementIo, writes_every_code_in_the_stored_order_and_keeps_the_callers_buffer) {
     for (const element_case &c : element_cases) {
         for (int16_t flag : {int16_t(0), int16_t(1)}) {
             SCOPED_TRACE(trace(c, flag));
@@ -170,7 +170,7 @@ TEST_F(element_io, writes_every_code_in_the_stored_order_and_keeps_the_callers_b
     }
 }
 
-TEST_F(element_io, a_single_element_reads_and_writes_as_one) {
+TEST_F(ElementIo, a_single_element_reads_and_writes_as_one) {
     for (const element_case &c : element_cases) {
         for (int16_t flag : {int16_t(0), int16_t(1)}) {
             SCOPED_TRACE(trace(c, flag));
@@ -189,7 +189,7 @@ TEST_F(element_io, a_single_element_reads_and_writes_as_one) {
 }
 
 // The examples of the format, as literal bytes.
-TEST_F(element_io, stored_byte_order_examples) {
+TEST_F(ElementIo, stored_byte_order_examples) {
     const byte_string msb_258 = {0x00, 0x00, 0x01, 0x02};
     int32_t value = 0;
 
@@ -213,7 +213,7 @@ TEST_F(element_io, stored_byte_order_examples) {
     EXPECT_EQ(written(file), (byte_string{0x3F, 0x80, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00}));
 }
 
-TEST_F(element_io, rejects_codes_outside_the_table_with_a_message) {
+TEST_F(ElementIo, rejects_codes_outside_the_table_with_a_message) {
     const byte_string content(64, 0x11);
     for (int code : {7, 12, -1}) {
         SCOPED_TRACE(code);
@@ -240,7 +240,7 @@ TEST_F(element_io, rejects_codes_outside_the_table_with_a_message) {
     }
 }
 
-TEST_F(element_io, messages_go_to_standard_error_while_error_stream_is_unset) {
+TEST_F(ElementIo, messages_go_to_standard_error_while_error_stream_is_unset) {
     error_stream = nullptr;
     char buffer[8] = {};
     ::testing::internal::CaptureStderr();
@@ -250,7 +250,7 @@ TEST_F(element_io, messages_go_to_standard_error_while_error_stream_is_unset) {
               "\nVpfRead: error on data type < 7 >\nVpfWrite: error on data type < 12 >");
 }
 
-TEST_F(element_io, a_count_of_zero_or_less_and_the_null_code_transfer_nothing) {
+TEST_F(ElementIo, a_count_of_zero_or_less_and_the_null_code_transfer_nothing) {
     fixture::captured_stream errors;
     error_stream = errors.get();
     const byte_string content(64, 0x11);
@@ -279,7 +279,7 @@ TEST_F(element_io, a_count_of_zero_or_less_and_the_null_code_transfer_nothing) {
 // A run of three asked for from a file that ends early: block reads report
 // the whole elements that arrived and leave the rest of the buffer alone;
 // element-at-a-time reads report that the last element failed.
-TEST_F(element_io, short_reads_at_end_of_file) {
+TEST_F(ElementIo, short_reads_at_end_of_file) {
     struct short_read {
         int type;
         int16_t flag;
@@ -320,7 +320,7 @@ TEST_F(element_io, short_reads_at_end_of_file) {
     }
 }
 
-TEST(byte_reversal, reverses_into_the_destination) {
+TEST(ByteReversal, reverses_into_the_destination) {
     const unsigned char from[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     unsigned char to[8];
 
@@ -336,7 +336,7 @@ TEST(byte_reversal, reverses_into_the_destination) {
     EXPECT_EQ(byte_string(to, to + 8), (byte_string{8, 7, 6, 5, 4, 3, 2, 1}));
 }
 
-TEST(null_values, null_double_and_its_float_have_all_fraction_bits_set) {
+TEST(NullValues, null_double_and_its_float_have_all_fraction_bits_set) {
     EXPECT_EQ(std::bit_cast<uint64_t>(null_nan_value()), UINT64_C(0x7FFFFFFFFFFFFFFF));
     EXPECT_EQ(std::bit_cast<uint64_t>(null_double), UINT64_C(0x7FFFFFFFFFFFFFFF));
     const float narrowed = static_cast<float>(null_nan_value());
@@ -346,7 +346,7 @@ TEST(null_values, null_double_and_its_float_have_all_fraction_bits_set) {
 
 // Only the one bit pattern is null: other NaNs are data, and so is every
 // value that compares equal to nothing or to everything.
-TEST(null_values, tests_compare_bytes_not_values) {
+TEST(NullValues, tests_compare_bytes_not_values) {
     const struct {
         uint32_t bits;
         int null;

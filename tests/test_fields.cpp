@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "column_types.h"
 #include "fixture.h"
 #include "internal.h"
 #include "platform.h"
@@ -95,7 +96,7 @@ struct allocation_seam_off {
 constexpr char all_valued_types[] = {'T', 'I', 'S', 'F', 'R', 'D', 'C', 'Z', 'B', 'Y', 'K'};
 
 // Guard bytes around the buffer show a copy of the wrong size.
-TEST(extract_field, single_values_fill_exactly_one_in_memory_element) {
+TEST(ExtractField, single_values_fill_exactly_one_in_memory_element) {
     for (char type_code : all_valued_types) {
         SCOPED_TRACE(std::string(1, type_code));
         const size_t size = size_t(vpf::memory_size(type_code));
@@ -113,7 +114,7 @@ TEST(extract_field, single_values_fill_exactly_one_in_memory_element) {
 
 // The form follows the column definition: a variable-count column whose
 // row holds one element still comes back as a block.
-TEST(extract_field, other_values_come_back_as_new_blocks_with_their_count) {
+TEST(ExtractField, other_values_come_back_as_new_blocks_with_their_count) {
     for (char type_code : all_valued_types) {
         if (type_code == 'T') continue;
         for (int32_t definition : {3, -1}) {
@@ -133,7 +134,7 @@ TEST(extract_field, other_values_come_back_as_new_blocks_with_their_count) {
     }
 }
 
-TEST(extract_field, texts_are_terminated_copies_cut_at_a_nul_or_the_count) {
+TEST(ExtractField, texts_are_terminated_copies_cut_at_a_nul_or_the_count) {
     struct text_case {
         const char *name;
         int32_t definition;
@@ -161,7 +162,7 @@ TEST(extract_field, texts_are_terminated_copies_cut_at_a_nul_or_the_count) {
     }
 }
 
-TEST(extract_field, single_text_is_one_character_without_terminator) {
+TEST(ExtractField, single_text_is_one_character_without_terminator) {
     hand_table table({{"CODE", 'T', 1}});
     hand_row row(table, {{1, text_bytes("A")}});
     char buffer[2] = {'?', '?'};
@@ -172,7 +173,7 @@ TEST(extract_field, single_text_is_one_character_without_terminator) {
     EXPECT_EQ(count, 1);
 }
 
-TEST(extract_field, positions_outside_the_columns_are_reported_and_leave_the_count) {
+TEST(ExtractField, positions_outside_the_columns_are_reported_and_leave_the_count) {
     hand_table table({{"ID", 'I', 1}, {"NAME", 'T', -1}});
     hand_row row(table, {{1, pattern(4)}, {2, text_bytes(std::string("ab\0", 3))}});
     for (int32_t n : {-1, 2}) {
@@ -186,7 +187,7 @@ TEST(extract_field, positions_outside_the_columns_are_reported_and_leave_the_cou
     }
 }
 
-TEST(extract_field, no_row_gives_none_silently_and_leaves_the_count) {
+TEST(ExtractField, no_row_gives_none_silently_and_leaves_the_count) {
     hand_table table({{"ID", 'I', 1}});
     int32_t count = 77;
     int32_t value = 5;
@@ -199,7 +200,7 @@ TEST(extract_field, no_row_gives_none_silently_and_leaves_the_count) {
 
 // Coordinates that found no memory when read, 'X' columns, letters outside
 // the twelve and empty values: the count is still written, nothing is read.
-TEST(extract_field, values_without_data_give_none_with_their_count) {
+TEST(ExtractField, values_without_data_give_none_with_their_count) {
     hand_table table({{"SINGLE", 'C', 1},
                       {"COORDS", 'C', -1},
                       {"IDS", 'I', -1},
@@ -225,7 +226,7 @@ TEST(extract_field, values_without_data_give_none_with_their_count) {
     }
 }
 
-TEST(extract_field, coordinates_that_find_no_memory_give_the_count_alone) {
+TEST(ExtractField, coordinates_that_find_no_memory_give_the_count_alone) {
     allocation_seam_off seam;
     hand_table table({{"COORDS", 'C', -1}});
     hand_row row(table, {{3, pattern(24)}});
@@ -235,7 +236,7 @@ TEST(extract_field, coordinates_that_find_no_memory_give_the_count_alone) {
     EXPECT_EQ(count, 3);
 }
 
-TEST(extract_field_death, other_arrays_that_find_no_memory_end_the_program) {
+TEST(ExtractFieldDeathTest, other_arrays_that_find_no_memory_end_the_program) {
     hand_table table({{"IDS", 'I', -1}});
     hand_row row(table, {{2, pattern(8)}});
     EXPECT_EXIT(
@@ -249,7 +250,7 @@ TEST(extract_field_death, other_arrays_that_find_no_memory_end_the_program) {
         testing::ExitedWithCode(1), "");
 }
 
-TEST(column_index, matches_names_exactly_and_takes_the_first) {
+TEST(ColumnIndex, matches_names_exactly_and_takes_the_first) {
     hand_table table({{"id", 'I', 1}, {"ID", 'I', 1}, {"NAME", 'T', -1}, {"ID", 'S', 1}});
     EXPECT_EQ(column_index("ID", table.desc()), 1);
     EXPECT_EQ(column_index("id", table.desc()), 0);
@@ -259,7 +260,7 @@ TEST(column_index, matches_names_exactly_and_takes_the_first) {
 }
 
 // A row-less descriptor: any fetch would have to allocate.
-TEST(extract_named_field, unknown_names_are_reported_before_any_row_is_fetched) {
+TEST(ExtractNamedField, unknown_names_are_reported_before_any_row_is_fetched) {
     hand_table table({{"ID", 'I', 1}});
     vpf::platform::testing::fail_allocation(0);
     int32_t count = 77;
@@ -271,7 +272,7 @@ TEST(extract_named_field, unknown_names_are_reported_before_any_row_is_fetched) 
 }
 
 // A stored table of two variable-length rows, read through the library.
-class stored_rows : public ::testing::Test {
+class StoredRows : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string header = "L;Roads;-;ID=I,1,P,Row id,-,-,-,:NAME=T,*,N,Name,-,-,-,:;";
@@ -290,7 +291,7 @@ protected:
     table_desc table_{};
 };
 
-TEST_F(stored_rows, named_and_numbered_fields_fetch_their_own_row) {
+TEST_F(StoredRows, named_and_numbered_fields_fetch_their_own_row) {
     int32_t id = 0;
     int32_t count = 0;
     EXPECT_EQ(extract_named_field("ID", 2, table_, &id, &count), nullptr);
@@ -306,7 +307,7 @@ TEST_F(stored_rows, named_and_numbered_fields_fetch_their_own_row) {
     EXPECT_EQ(count, 3);
 }
 
-TEST_F(stored_rows, fetch_field_reports_a_bad_position_after_fetching) {
+TEST_F(StoredRows, fetch_field_reports_a_bad_position_after_fetching) {
     int32_t count = 77;
     testing::internal::CaptureStderr();
     EXPECT_EQ(fetch_field(2, 1, table_, nullptr, &count), nullptr);
@@ -314,7 +315,7 @@ TEST_F(stored_rows, fetch_field_reports_a_bad_position_after_fetching) {
     EXPECT_EQ(count, 77);
 }
 
-TEST(field_offset, fixed_columns_sum_their_stored_sizes) {
+TEST(FieldOffset, fixed_columns_sum_their_stored_sizes) {
     hand_table table({{"ID", 'I', 1}, {"WHEN", 'D', 1}, {"CODE", 'T', 5}});
     hand_row row(table, {{1, pattern(4)}, {1, pattern(21)}, {5, text_bytes("abcde\0")}});
     EXPECT_EQ(field_offset(0, row.get(), table.desc()), 0);
@@ -338,7 +339,7 @@ byte_string triplet_bytes(std::initializer_list<key_triplet> keys) {
 
 // Each key triplet counts the ids its size codes store; variable counts
 // themselves are not part of the sum.
-TEST(field_offset, key_triplets_count_their_stored_ids) {
+TEST(FieldOffset, key_triplets_count_their_stored_ids) {
     hand_table table({{"ID", 'I', 1},
                       {"LEFT", 'K', 1},
                       {"NEAR", 'K', -1},
@@ -360,7 +361,7 @@ TEST(field_offset, key_triplets_count_their_stored_ids) {
         EXPECT_EQ(field_offset(n, row.get(), table.desc()), expected[n]) << n;
 }
 
-TEST(format_date_text, writes_month_day_year_and_time_and_terminates_the_date) {
+TEST(FormatDateText, writes_month_day_year_and_time_and_terminates_the_date) {
     date_text date = "20240131235958.00000";
     date[20] = 'Z';
     char out[20];
@@ -370,7 +371,7 @@ TEST(format_date_text, writes_month_day_year_and_time_and_terminates_the_date) {
 }
 
 // Each part is taken from its own place: a NUL ends only the part it is in.
-TEST(format_date_text, short_dates_give_short_parts) {
+TEST(FormatDateText, short_dates_give_short_parts) {
     struct date_case {
         std::string stored;
         std::string expected;

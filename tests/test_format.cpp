@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../programs/dump_output.h"
+#include "dump/number_format.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ float from_bits(uint32_t bits) { return std::bit_cast<float>(bits); }
 
 // A prime stride visits every exponent, both signs and scattered
 // mantissas: about 1.4 million of the 2^32 patterns.
-TEST(format_fixed, equals_printf_over_a_sweep_of_float_bit_patterns) {
+TEST(FormatFixed, equals_printf_over_a_sweep_of_float_bit_patterns) {
     constexpr uint64_t stride = 3001;
     uint64_t mismatches = 0;
     for (uint64_t bits = 0; bits <= UINT32_MAX; bits += stride) {
@@ -57,7 +57,7 @@ TEST(format_fixed, equals_printf_over_a_sweep_of_float_bit_patterns) {
 
 // Around 2^k the spacing of floats changes; around 10^k the digit count;
 // 1000 and 2^43 are where the conversion changes its way of working.
-TEST(format_fixed, equals_printf_next_to_powers_of_two_and_ten) {
+TEST(FormatFixed, equals_printf_next_to_powers_of_two_and_ten) {
     std::vector<float> bases;
     for (int k = -149; k <= 127; ++k) bases.push_back(std::ldexp(1.0f, k));
     for (int k = -45; k <= 38; ++k) bases.push_back(std::pow(10.0f, float(k)));
@@ -73,7 +73,7 @@ TEST(format_fixed, equals_printf_next_to_powers_of_two_and_ten) {
     }
 }
 
-TEST(format_fixed, prints_special_values_as_glibc_does) {
+TEST(FormatFixed, prints_special_values_as_glibc_does) {
     struct special_case {
         float value;
         const char *expected;
@@ -112,7 +112,7 @@ TEST(format_fixed, prints_special_values_as_glibc_does) {
     }
 }
 
-TEST(format_long, equals_printf_at_the_extremes_and_every_digit_count) {
+TEST(FormatLong, equals_printf_at_the_extremes_and_every_digit_count) {
     std::vector<int32_t> values = {
         0, 1, -1, 9, 10, -10, 99, 100, INT32_MAX, INT32_MIN, INT32_MIN + 1, -2147483647};
     for (int32_t power = 1; power <= 1000000000; power *= 10) {

@@ -15,6 +15,7 @@
 #include "platform.h"
 #include "vpftable.h"
 #include "vpftable/header_tokens.h"
+#include "vpftable/release_columns.h"
 
 namespace {
 
@@ -26,15 +27,7 @@ const std::string no_id =
 
 // Gives back what the parser made, as closing a table does.
 void free_columns(table_desc &table) {
-    for (int32_t i = 0; i < table.column_count; ++i) {
-        column_def &column = table.columns[i];
-        std::free(column.column_name);
-        if (column.type_code == 'T') std::free(column.null_value.as_text);
-        std::free(column.thematic_index);
-        std::free(column.narrative_name);
-    }
-    std::free(table.columns);
-    table.columns = nullptr;
+    vpf::release_columns(table);
     table.column_count = 0;
 }
 
@@ -383,10 +376,10 @@ std::vector<header_case> text_cases() {
 
 std::string label_of(const testing::TestParamInfo<header_case> &info) { return info.param.label; }
 
-class header_from_file : public testing::TestWithParam<header_case> {};
-class header_from_text : public testing::TestWithParam<header_case> {};
+class HeaderFromFile : public testing::TestWithParam<header_case> {};
+class HeaderFromText : public testing::TestWithParam<header_case> {};
 
-TEST_P(header_from_file, fields) {
+TEST_P(HeaderFromFile, fields) {
     const header_case &c = GetParam();
     // Rows behind the header must be left for the row reader.
     fixture::bytes content = fixture::table_start(c.text, c.msb_first);
@@ -398,7 +391,7 @@ TEST_P(header_from_file, fields) {
     EXPECT_EQ(p.position, long(c.text.size()) + 4);
 }
 
-TEST_P(header_from_text, fields) {
+TEST_P(HeaderFromText, fields) {
     const header_case &c = GetParam();
     parsed p;
     parse_text(p, c.text);
@@ -406,12 +399,12 @@ TEST_P(header_from_text, fields) {
     EXPECT_EQ(p.table.header_length, int32_t(c.text.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(header_parse, header_from_file, testing::ValuesIn(header_cases), label_of);
-INSTANTIATE_TEST_SUITE_P(header_parse, header_from_text, testing::ValuesIn(text_cases()), label_of);
+INSTANTIATE_TEST_SUITE_P(HeaderParse, HeaderFromFile, testing::ValuesIn(header_cases), label_of);
+INSTANTIATE_TEST_SUITE_P(HeaderParse, HeaderFromText, testing::ValuesIn(text_cases()), label_of);
 
 // ---- null values -------------------------------------------------------------
 
-TEST(header_parse, null_values_by_type) {
+TEST(HeaderParse, null_values_by_type) {
     parsed p;
     parse_text(p,
                "L;d;-;ID=I,1,P,a,:S=S,1,N,b,:F=F,1,N,c,:R=R,1,N,d,:T=T,5,N,e,:D=D,1,N,f,:"
@@ -431,7 +424,7 @@ TEST(header_parse, null_values_by_type) {
     EXPECT_EQ(p.record_length, -1);
 }
 
-TEST(header_parse, key_column_makes_later_text_nulls_variable) {
+TEST(HeaderParse, key_column_makes_later_text_nulls_variable) {
     parsed p;
     parse_text(p, "L;d;-;ID=I,1,P,a,:K=K,1,N,k,:T=T,3,N,t,:;");
     ASSERT_EQ(p.table.column_count, 3);
@@ -440,7 +433,7 @@ TEST(header_parse, key_column_makes_later_text_nulls_variable) {
 
 // A fixed 'T' column's null value never takes more blanks than the table
 // file has bytes: no stored value of the column could be longer.
-TEST(header_parse, huge_text_count_is_bounded_by_the_file) {
+TEST(HeaderParse, huge_text_count_is_bounded_by_the_file) {
     const std::string text = "L;d;-;ID=I,1,P,Id,:BIG=T,100000000,N,big,:;";
     const fixture::bytes content = fixture::table_start(text);
     parsed p;
@@ -477,7 +470,7 @@ const std::vector<rejection_case> rejection_cases = {
     {"count_beyond_32_bits", "L;d;-;ID=I,1,P,Id,:X=X,2147483648,N,x,:;", bad_file},
 };
 
-class rejections_test : public testing::TestWithParam<rejection_case> {};
+class Rejections : public testing::TestWithParam<rejection_case> {};
 
 void expect_rejected(const parsed &p, const std::string &message) {
     EXPECT_EQ(p.record_length, 0);
@@ -486,19 +479,19 @@ void expect_rejected(const parsed &p, const std::string &message) {
     EXPECT_EQ(p.messages, message);
 }
 
-TEST_P(rejections_test, from_a_table_file) {
+TEST_P(Rejections, from_a_table_file) {
     parsed p;
     parse_file(p, fixture::table_start(GetParam().text).data());
     expect_rejected(p, GetParam().message);
 }
 
-TEST_P(rejections_test, from_a_definition_text) {
+TEST_P(Rejections, from_a_definition_text) {
     parsed p;
     parse_text(p, GetParam().text);
     expect_rejected(p, GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(header_parse, rejections_test, testing::ValuesIn(rejection_cases),
+INSTANTIATE_TEST_SUITE_P(HeaderParse, Rejections, testing::ValuesIn(rejection_cases),
                          [](const testing::TestParamInfo<rejection_case> &info) {
                              return std::string(info.param.label);
                          });
@@ -535,9 +528,9 @@ const std::vector<damaged_case> damaged_cases = {
     {"length_word_only", with_length(1, "")},
 };
 
-class damaged_lengths_test : public testing::TestWithParam<damaged_case> {};
+class DamagedLengths : public testing::TestWithParam<damaged_case> {};
 
-TEST_P(damaged_lengths_test, are_rejected_without_allocating) {
+TEST_P(DamagedLengths, are_rejected_without_allocating) {
     byte_swap_active = 0;
     parsed p;
     vpf::platform::testing::fail_allocation(0);
@@ -547,12 +540,12 @@ TEST_P(damaged_lengths_test, are_rejected_without_allocating) {
     EXPECT_EQ(p.swap_flag, 0) << "byte_swap_active is left as it was";
 }
 
-INSTANTIATE_TEST_SUITE_P(header_parse, damaged_lengths_test, testing::ValuesIn(damaged_cases),
+INSTANTIATE_TEST_SUITE_P(HeaderParse, DamagedLengths, testing::ValuesIn(damaged_cases),
                          [](const testing::TestParamInfo<damaged_case> &info) {
                              return std::string(info.param.label);
                          });
 
-TEST(header_parse, header_filling_the_whole_file_is_accepted) {
+TEST(HeaderParse, header_filling_the_whole_file_is_accepted) {
     parsed p;
     parse_file(p, fixture::table_start(small_header).data());
     EXPECT_EQ(p.record_length, 4);
@@ -560,7 +553,7 @@ TEST(header_parse, header_filling_the_whole_file_is_accepted) {
 }
 
 // The closing byte is dropped unseen, so a one-byte header has no text.
-TEST(header_parse, one_byte_header_has_no_text) {
+TEST(HeaderParse, one_byte_header_has_no_text) {
     parsed p;
     parse_file(p, with_length(1, "Lrows"));
     EXPECT_EQ(p.messages, "");
@@ -570,7 +563,7 @@ TEST(header_parse, one_byte_header_has_no_text) {
     EXPECT_EQ(p.position, 5);
 }
 
-TEST(header_parse, empty_definition_text_gives_no_columns) {
+TEST(HeaderParse, empty_definition_text_gives_no_columns) {
     parsed p;
     parse_text(p, "");
     EXPECT_EQ(p.messages, "");
@@ -579,7 +572,7 @@ TEST(header_parse, empty_definition_text_gives_no_columns) {
     EXPECT_EQ(p.table.header_length, 0);
 }
 
-TEST(header_parse, each_parse_sets_the_swap_flag_from_its_own_table) {
+TEST(HeaderParse, each_parse_sets_the_swap_flag_from_its_own_table) {
     byte_swap_active = 1;
     table_desc table{};
     std::string text = "L;d;-;ID=I,1,P,Id,:;";
@@ -590,7 +583,7 @@ TEST(header_parse, each_parse_sets_the_swap_flag_from_its_own_table) {
     free_columns(table);
 }
 
-TEST(header_parse, memory_exhaustion_ends_the_program_in_the_table_module) {
+TEST(HeaderParse, memory_exhaustion_ends_the_program_in_the_table_module) {
     EXPECT_EXIT(
         {
             // The report goes to standard output; the death test sees stderr.
@@ -615,7 +608,7 @@ struct token_case {
     size_t position;
 };
 
-TEST(header_tokens, next_token_items_and_positions) {
+TEST(HeaderTokens, next_token_items_and_positions) {
     const std::vector<token_case> cases = {
         {"  abc,def", 0, ',', "abc", 6},
         {"ab:c,d", 0, ',', "ab:c", 5},  // a ':' does not end a plain item
@@ -648,7 +641,7 @@ TEST(header_tokens, next_token_items_and_positions) {
     }
 }
 
-TEST(header_tokens, next_item_empties_a_lone_hyphen) {
+TEST(HeaderTokens, next_item_empties_a_lone_hyphen) {
     for (const auto &[text, item] : std::vector<std::pair<std::string, std::string>>{
              {" -,", ""}, {"\"-\",", ""}, {"--,", "--"}, {"- ,", "- "}}) {
         size_t position = 0;
@@ -656,7 +649,7 @@ TEST(header_tokens, next_item_empties_a_lone_hyphen) {
     }
 }
 
-TEST(header_tokens, next_letter_takes_one_character_and_its_comma) {
+TEST(HeaderTokens, next_letter_takes_one_character_and_its_comma) {
     const std::vector<std::tuple<std::string, char, size_t>> cases = {
         {" I,1", 'I', 3}, {"\tp,", 'p', 3}, {"I", 'I', 1}, {"  ", '\0', 2}, {"", '\0', 0}};
     for (const auto &[text, letter, after] : cases) {
@@ -666,7 +659,7 @@ TEST(header_tokens, next_letter_takes_one_character_and_its_comma) {
     }
 }
 
-TEST(header_tokens, next_count_values) {
+TEST(HeaderTokens, next_count_values) {
     const std::vector<std::pair<std::string, std::optional<int32_t>>> cases = {
         {"1,", 1},
         {"12*,", -1},
@@ -692,7 +685,7 @@ TEST(header_tokens, next_count_values) {
 
 // ---- trim_trailing_blanks -----------------------------------------------------------
 
-TEST(trim_trailing_blanks, cases) {
+TEST(TrimTrailingBlanks, cases) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"abc  ", "abc"},     {"   ", " "}, {" ", " "},   {"", ""},          {"a b", "a b"},
         {"ab \ncd  ", "ab "}, {"a\n", "a"}, {"\n  ", ""}, {"ab\t ", "ab\t"},

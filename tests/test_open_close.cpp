@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -189,6 +190,33 @@ TEST(OpenTable, EmptyPathFailsLikeAFileThatCannotBeOpened) {
     EXPECT_EQ(test_hooks::shown_lines().size(), 1u);
 }
 
+// The host is told which file failed and why, in place of reading the
+// messages: the table file, its index file, or nothing after a good open.
+TEST(OpenTable, FailedOpensRecordTheFileAndTheSystemsReason) {
+    fixture::temp_dir dir;
+    const std::string table_path = dir.file("edg");
+    write_variable_table(table_path, index_path_of(table_path), {variable_row(1, "a")});
+    struct case_t {
+        std::string path;
+        int32_t error;
+        std::string failed_path;
+    };
+    const std::vector<case_t> cases = {
+        {dir.file("missing"), ENOENT, dir.file("missing")},
+        {"", ENOENT, ""},
+        {table_path, 0, ""},
+    };
+    test_hooks::reset_show_lines();
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.path);
+        captured_messages messages;
+        table_desc table = vpf_open_table(c.path.c_str(), 1, "rb", nullptr);
+        EXPECT_EQ(vpf_open_error(), c.error);
+        EXPECT_EQ(std::string(vpf_open_error_path()), c.failed_path);
+        close_table(&table);
+    }
+}
+
 // A child process with stdin fed from a file holding "Zq": reports through
 // its exit status how many characters the open took from it.
 [[noreturn]] void open_with_fed_stdin(const std::string &path, const char *mode, char *definition) {
@@ -208,6 +236,21 @@ TEST(OpenTableDeathTest, MissingIndexIsReportedAndWaitsForOneCharacter) {
     fixture::write_file(path, fixture::table_start(variable_header).data());
     EXPECT_EXIT(open_with_fed_stdin(path, "rb", nullptr), ::testing::ExitedWithCode(11),
                 "/edx: No such file or directory\nhit RETURN to continue\\.\\.\\.$");
+}
+
+TEST(OpenTableDeathTest, MissingIndexIsRecordedAsTheIndexFilesFailure) {
+    fixture::temp_dir dir;
+    const std::string path = dir.file("edg");
+    fixture::write_file(path, fixture::table_start(variable_header).data());
+    const std::string index = index_path_of(path);
+    const auto open_and_tell = [&] {
+        if (std::freopen("/dev/null", "r", stdin) == nullptr) std::_Exit(90);
+        table_desc table = vpf_open_table(path.c_str(), 1, "rb", nullptr);
+        std::_Exit(
+            table.is_open == 0 && vpf_open_error() == ENOENT && vpf_open_error_path() == index ? 0
+                                                                                               : 1);
+    };
+    EXPECT_EXIT(open_and_tell(), ::testing::ExitedWithCode(0), "No such file or directory");
 }
 
 TEST(OpenTableDeathTest, IndexThatCannotBeCreatedFailsTheWriteWithoutWaiting) {

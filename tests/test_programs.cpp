@@ -117,7 +117,7 @@ std::string write_every_type(tables &t, bool msb_first) {
     return t.write(msb_first ? "msb.tbl" : "lsb.tbl", header, msb_first, rows);
 }
 
-TEST(programs, every_column_type_in_both_byte_orders) {
+TEST(Programs, every_column_type_in_both_byte_orders) {
     tables t;
     for (bool msb_first : {false, true}) {
         SCOPED_TRACE(msb_first ? "most significant byte first" : "least significant byte first");
@@ -135,7 +135,7 @@ TEST(programs, every_column_type_in_both_byte_orders) {
 
 // Fixed-length rows: single coordinates, texts of fixed count, and a
 // stored NUL character, which "%c" writes as it is.
-TEST(programs, fixed_length_rows) {
+TEST(Programs, fixed_length_rows) {
     tables t;
     fixture::bytes row1;
     fixture::bytes row2;
@@ -152,7 +152,7 @@ TEST(programs, fixed_length_rows) {
 }
 
 // Column 0 of type 'S' prints no IDs; IDs of several values print each.
-TEST(programs, id_columns_of_other_shapes) {
+TEST(Programs, id_columns_of_other_shapes) {
     tables t;
     fixture::bytes short_row;
     fixture::bytes array_row;
@@ -169,7 +169,7 @@ TEST(programs, id_columns_of_other_shapes) {
 }
 
 // A table without text columns writes all IDs on one line, then END.
-TEST(programs, text_column_zero_and_tables_without_texts) {
+TEST(Programs, text_column_zero_and_tables_without_texts) {
     tables t;
     fixture::bytes text_first;
     fixture::bytes ids_only1;
@@ -187,7 +187,7 @@ TEST(programs, text_column_zero_and_tables_without_texts) {
     EXPECT_EQ(run(TABCOORDS_PATH, {ids}).out, "1\nEND\n2\nEND\nEND");
 }
 
-TEST(programs, tables_without_rows_print_only_end) {
+TEST(Programs, tables_without_rows_print_only_end) {
     tables t;
     const std::string variable =
         t.write("empty.tbl", "L;-;-;ID=I,1,P,Id,:PTS=C,*,N,P,:;", false, {});
@@ -202,7 +202,7 @@ TEST(programs, tables_without_rows_print_only_end) {
 }
 
 // The examples of the programs' manual pages.
-TEST(programs, documented_examples) {
+TEST(Programs, documented_examples) {
     tables t;
     fixture::bytes coords_row;
     coords_row.i32(7).text("x").i32(2).f32(1.5f).f32(2.0f).f32(-3.0f).f32(0.25f);
@@ -222,7 +222,7 @@ TEST(programs, documented_examples) {
 }
 
 // More output than the programs buffer at once, in one value.
-TEST(programs, values_larger_than_the_output_buffer) {
+TEST(Programs, values_larger_than_the_output_buffer) {
     tables t;
     fixture::bytes row;
     std::string expected_coords = "1\n";
@@ -244,7 +244,7 @@ TEST(programs, values_larger_than_the_output_buffer) {
 
 // Without an argument the path is one line of standard input, of any
 // length, blanks inside it kept; the open drops the trailing ones.
-TEST(programs, path_from_standard_input) {
+TEST(Programs, path_from_standard_input) {
     tables t;
     const std::string directory = "a directory with blanks/" + std::string(120, 'd');
     std::filesystem::create_directories(t.dir().path() / directory);
@@ -261,7 +261,7 @@ TEST(programs, path_from_standard_input) {
     EXPECT_EQ(run(TABTEXT_PATH, {}, path + "  \n").out, "5   END");
 }
 
-TEST(programs, further_arguments_are_ignored) {
+TEST(Programs, further_arguments_are_ignored) {
     tables t;
     const std::string path = write_every_type(t, false);
     EXPECT_EQ(run(TABCOORDS_PATH, {path, "other", "--help"}).out, every_type_coords);
@@ -270,7 +270,7 @@ TEST(programs, further_arguments_are_ignored) {
 
 // The data-disc prompt through the programs' own show_lines, once, then
 // the library's message and only the final END.
-TEST(programs, a_missing_table_is_reported_and_ends_with_status_1) {
+TEST(Programs, a_missing_table_is_reported_and_ends_with_status_1) {
     tables t;
     const std::string path = t.dir().file("nothing.tbl");
     for (const char *program : {TABCOORDS_PATH, TABTEXT_PATH}) {
@@ -284,7 +284,7 @@ TEST(programs, a_missing_table_is_reported_and_ends_with_status_1) {
 }
 
 // An empty path has no drive letter to differ from: no prompt.
-TEST(programs, empty_standard_input_gives_an_empty_path) {
+TEST(Programs, empty_standard_input_gives_an_empty_path) {
     for (const char *program : {TABCOORDS_PATH, TABTEXT_PATH}) {
         const run_result r = run(program, {}, "");
         EXPECT_EQ(r.out, "END");
@@ -293,7 +293,7 @@ TEST(programs, empty_standard_input_gives_an_empty_path) {
     }
 }
 
-TEST(programs, a_missing_index_is_reported_and_ends_with_status_1) {
+TEST(Programs, a_missing_index_is_reported_and_ends_with_status_1) {
     tables t;
     fixture::bytes row;
     row.i32(1).i32(0);
@@ -310,7 +310,7 @@ TEST(programs, a_missing_index_is_reported_and_ends_with_status_1) {
 
 // A row the index places outside the file is reported by the library and
 // skipped; tabcoords still closes it, and the rows after it follow.
-TEST(programs, a_row_that_cannot_be_read_prints_nothing_and_the_walk_goes_on) {
+TEST(Programs, a_row_that_cannot_be_read_prints_nothing_and_the_walk_goes_on) {
     tables t;
     fixture::bytes row1;
     fixture::bytes row3;
@@ -333,7 +333,7 @@ TEST(programs, a_row_that_cannot_be_read_prints_nothing_and_the_walk_goes_on) {
     EXPECT_EQ(run(TABTEXT_PATH, {path}).out, "1   a\n3   c\nEND");
 }
 
-TEST(programs, help_and_version_only_as_the_sole_argument) {
+TEST(Programs, help_and_version_only_as_the_sole_argument) {
     tables t;
     for (const char *program : {TABCOORDS_PATH, TABTEXT_PATH}) {
         const std::string name = std::filesystem::path(program).filename().string();

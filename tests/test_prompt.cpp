@@ -19,7 +19,7 @@ using lines = std::vector<std::string>;
 // back.
 int callers_handler(int /*unused*/, int /*unused*/, void * /*unused*/) { return 7; }
 
-class prompt : public ::testing::Test {
+class Prompt : public ::testing::Test {
 protected:
     void SetUp() override {
         test_hooks::reset_show_lines();
@@ -57,7 +57,7 @@ private:
     std::vector<FILE *> opened_;
 };
 
-TEST_F(prompt, opens_with_the_callers_mode_and_shows_nothing) {
+TEST_F(Prompt, opens_with_the_callers_mode_and_shows_nothing) {
     fixture::write_file(dir_.path() / "edg", std::string_view("L;x;"));
     FILE *existing = open(dir_.file("edg"));
     ASSERT_NE(existing, nullptr);
@@ -70,12 +70,12 @@ TEST_F(prompt, opens_with_the_callers_mode_and_shows_nothing) {
     EXPECT_TRUE(test_hooks::shown_lines().empty());
 }
 
-TEST_F(prompt, a_failed_open_shows_the_four_lines_and_gives_up_when_answered_0) {
+TEST_F(Prompt, a_failed_open_shows_the_four_lines_and_gives_up_when_answered_0) {
     EXPECT_EQ(open(missing()), nullptr);
     EXPECT_EQ(test_hooks::shown_lines(), std::vector<lines>{prompt_for(missing())});
 }
 
-TEST_F(prompt, tries_again_after_every_nonzero_answer_until_the_open_succeeds) {
+TEST_F(Prompt, tries_again_after_every_nonzero_answer_until_the_open_succeeds) {
     const std::string path = missing();
     std::vector<platform::critical_handler> handlers_in_hook;
     test_hooks::answer_show_lines([&](int call) -> int16_t {
@@ -89,7 +89,7 @@ TEST_F(prompt, tries_again_after_every_nonzero_answer_until_the_open_succeeds) {
     EXPECT_EQ(handlers_in_hook, std::vector<platform::critical_handler>(3, &device_error_handler));
 }
 
-TEST_F(prompt, tries_again_until_the_hook_answers_0) {
+TEST_F(Prompt, tries_again_until_the_hook_answers_0) {
     test_hooks::answer_show_lines([](int call) -> int16_t { return call < 4 ? -1 : 0; });
     EXPECT_EQ(open(missing()), nullptr);
     EXPECT_EQ(test_hooks::shown_lines().size(), 4u);
@@ -97,7 +97,7 @@ TEST_F(prompt, tries_again_until_the_hook_answers_0) {
 
 // A path that starts with the data drive's letter, in either case, is on the
 // drive that holds the data: no disc can be missing, so there is no prompt.
-TEST_F(prompt, a_path_on_the_data_drive_fails_at_once) {
+TEST_F(Prompt, a_path_on_the_data_drive_fails_at_once) {
     const struct {
         char drive;
         const char *path;
@@ -117,14 +117,14 @@ TEST_F(prompt, a_path_on_the_data_drive_fails_at_once) {
     EXPECT_EQ(test_hooks::shown_lines().size(), 1u);
 }
 
-TEST_F(prompt, an_empty_path_fails_without_a_prompt) {
+TEST_F(Prompt, an_empty_path_fails_without_a_prompt) {
     EXPECT_EQ(open(""), nullptr);
     EXPECT_TRUE(test_hooks::shown_lines().empty());
 }
 
 // The lines are shared by every call: each one must clear what a longer
 // earlier text left behind.
-TEST_F(prompt, the_disc_line_holds_40_characters_and_the_path_line_54) {
+TEST_F(Prompt, the_disc_line_holds_40_characters_and_the_path_line_54) {
     const std::string long_disc(50, 'D');
     const std::string long_path = "no-such-dir/" + std::string(60, 'p');
     open(long_path, "rb", long_disc.c_str());
@@ -136,7 +136,7 @@ TEST_F(prompt, the_disc_line_holds_40_characters_and_the_path_line_54) {
     EXPECT_EQ(test_hooks::shown_lines()[1], prompt_for("x", "Disc 2"));
 }
 
-TEST_F(prompt, a_disk_error_is_recorded_and_ignored) {
+TEST_F(Prompt, a_disk_error_is_recorded_and_ignored) {
     last_device_error = 0;
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(device_error_handler(0x02, 0x0001, nullptr), 0);
@@ -145,7 +145,7 @@ TEST_F(prompt, a_disk_error_is_recorded_and_ignored) {
 }
 
 // The message goes past stdio: it lands ahead of text still in the buffer.
-TEST_F(prompt, another_devices_error_prints_device_error_and_fails_the_call) {
+TEST_F(Prompt, another_devices_error_prints_device_error_and_fails_the_call) {
     last_device_error = 5;
     std::fflush(stdout);
     ::testing::internal::CaptureStdout();
@@ -155,7 +155,7 @@ TEST_F(prompt, another_devices_error_prints_device_error_and_fails_the_call) {
     EXPECT_EQ(last_device_error, 5);
 }
 
-TEST_F(prompt, device_errors_raised_during_the_open_reach_its_handler) {
+TEST_F(Prompt, device_errors_raised_during_the_open_reach_its_handler) {
     last_device_error = 0;
     std::vector<int> actions;
     test_hooks::answer_show_lines([&](int) -> int16_t {

@@ -526,6 +526,29 @@ TEST(ReadRows, RowCopiesShareNothingWithTheirSource) {
     }
 }
 
+// A row built by hand may claim a text longer than any block: a copy of
+// the row and the value handed out agree that it has no data to copy.
+TEST(ReadRows, ATextCountNoBlockCanHoldIsCopiedAsNoData) {
+    column_def columns[2]{};
+    columns[0].type_code = 'I';
+    columns[0].element_count = 1;
+    columns[1].type_code = 'T';
+    columns[1].element_count = -1;
+    table_desc table{};
+    table.columns = columns;
+    table.column_count = 2;
+    int32_t id = 1;
+    char text[] = "abc";
+    field_value values[3] = {{1, &id}, {INT32_MAX, text}, {0, nullptr}};
+
+    fetched copy(table, row_cpy(values, table));
+    EXPECT_EQ(copy[1].count, INT32_MAX);
+    EXPECT_EQ(copy[1].data, nullptr);
+    int32_t count = 0;
+    EXPECT_EQ(extract_field(1, values, table, nullptr, &count), nullptr);
+    EXPECT_EQ(count, INT32_MAX);
+}
+
 TEST(ReadRows, ReleasingNoRowDoesNothing) {
     table_desc table{};
     table.column_count = 3;
@@ -719,6 +742,24 @@ TEST(ReadRowsDamaged, IndexEntriesOutsideTheFileGiveNoRow) {
         // The good entry is untouched by its damaged neighbours.
         EXPECT_EQ(element<int32_t>(fetched(1, *table)[0]), 9);
     }
+}
+
+TEST(ReadRowsDamaged, RowReportsGoToTheRowErrorStreamWhenTheHostSetsOne) {
+    const std::string header = "L;d;-;ID=I,1,P,Id,-,-,-,:V=T,*,N,v,-,-,-,:;";
+    const int32_t first = int32_t(4 + header.size());
+    const byte_string row = fixture::bytes().i32(9).i32(1).text("z").data();
+    fixture::temp_dir dir;
+    const std::string path = write_table(dir, header, false, {row}, false);
+    fixture::write_file(
+        dir.file("tax"),
+        fixture::bytes().i32(2).i32(first - 4).i32(first).i32(9).i32(-1).i32(9).data());
+    open_table table(path);
+    guards::captured_messages rows(row_error_stream);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(fetch_row(2, *table), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(rows.text(), "\n" + dir.path().string() +
+                               "/TAB >>> read_row_at: row 2: offset < -1 > lies outside the file");
 }
 
 TEST(ReadRowsDamaged, ReadingOnPastTheLastRowGivesNone) {

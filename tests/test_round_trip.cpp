@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "column_types.h"
 #include "fixture.h"
 #include "internal.h"
 

@@ -47,7 +47,7 @@ struct line_case {
     std::vector<std::string> lines;
 };
 
-TEST(text_defs, get_line_cases) {
+TEST(TextDefs, get_line_cases) {
     const std::string l256(256, 'a'), l512(512, 'b'), l255(255, 'c'), l257(257, 'd');
     const std::vector<line_case> cases = {
         {"empty stream", "", {}},
@@ -77,7 +77,7 @@ TEST(text_defs, get_line_cases) {
     }
 }
 
-TEST(text_defs, get_line_leaves_the_stream_after_the_line_end) {
+TEST(TextDefs, get_line_leaves_the_stream_after_the_line_end) {
     stream file = stream_of("#c\nfirst\nsecond\n");
     char *line = get_line(file.get());
     ASSERT_NE(line, nullptr);
@@ -87,7 +87,7 @@ TEST(text_defs, get_line_leaves_the_stream_after_the_line_end) {
 
 const std::string no_definition = "\nread_text_defstr: No definition string in input file\n";
 
-TEST(text_defs, failed_growth_gives_up_the_line) {
+TEST(TextDefs, failed_growth_gives_up_the_line) {
     stream file = stream_of(std::string(300, 'x') + ";\n");
     captured_messages messages;
     // The first block is granted; growing it is refused.
@@ -98,7 +98,7 @@ TEST(text_defs, failed_growth_gives_up_the_line) {
     EXPECT_EQ(messages.text(), "get_line: Out of Memory");
 }
 
-TEST(text_defs, failed_growth_leaves_no_definition_string) {
+TEST(TextDefs, failed_growth_leaves_no_definition_string) {
     stream file = stream_of(std::string(300, 'x') + ";\n");
     captured_messages messages;
     vpf::platform::testing::fail_allocation(2);
@@ -108,7 +108,7 @@ TEST(text_defs, failed_growth_leaves_no_definition_string) {
     EXPECT_EQ(messages.text(), "get_line: Out of Memory" + no_definition);
 }
 
-TEST(text_defs, exhaustion_for_the_first_block_ends_the_program_in_the_read_module) {
+TEST(TextDefs, exhaustion_for_the_first_block_ends_the_program_in_the_read_module) {
     EXPECT_EXIT(
         {
             // The report goes to standard output; the death test sees stderr.
@@ -126,7 +126,7 @@ struct defstr_case {
     const char *definition;  // nullptr: none, with the message
 };
 
-TEST(text_defs, read_text_defstr_cases) {
+TEST(TextDefs, read_text_defstr_cases) {
     const std::vector<defstr_case> cases = {
         {"after comments", "# roads\n#\nL;Roads;-;ID=I,1,P,Id,:;\nrest\n",
          "L;Roads;-;ID=I,1,P,Id,:;"},
@@ -154,7 +154,7 @@ TEST(text_defs, read_text_defstr_cases) {
     }
 }
 
-TEST(text_defs, read_text_defstr_starts_from_the_beginning) {
+TEST(TextDefs, read_text_defstr_starts_from_the_beginning) {
     stream file = stream_of("#c\nL;d;-;ID=I,1,P,Id,:;\n");
     std::fseek(file.get(), 0, SEEK_END);
     char *definition = read_text_defstr(file.get(), nullptr);
@@ -163,7 +163,7 @@ TEST(text_defs, read_text_defstr_starts_from_the_beginning) {
     std::free(definition);
 }
 
-TEST(text_defs, read_text_defstr_without_a_stream_reports_to_error_stream) {
+TEST(TextDefs, read_text_defstr_without_a_stream_reports_to_error_stream) {
     stream file = stream_of("no definition\n");
     captured_messages messages;
     EXPECT_EQ(read_text_defstr(file.get(), nullptr), nullptr);
@@ -172,7 +172,7 @@ TEST(text_defs, read_text_defstr_without_a_stream_reports_to_error_stream) {
 
 // A definition read from a text file is what a table being written takes
 // as its header.
-TEST(text_defs, definition_string_parses_as_a_header) {
+TEST(TextDefs, definition_string_parses_as_a_header) {
     stream file =
         stream_of("# points\nL;Points;-;ID=I,1,P,Row Id,-,-,-,:\\\nXY=C,*,N,Where,-,-,-,:;\n");
     char *definition = read_text_defstr(file.get(), nullptr);

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "column_types.h"
 #include "fixture.h"
+#include "guards.h"
 #include "internal.h"
 #include "platform.h"
 
@@ -182,6 +184,16 @@ TEST_F(WriteRows, AWrongCountForAFixedColumnIsRefusedAndTheFieldKept) {
     EXPECT_EQ(row[1].count, 5);
     EXPECT_EQ(row[2].count, -1);
     EXPECT_EQ(row[2].data, nullptr);
+}
+
+TEST_F(WriteRows, TheCountReportGoesToTheConsoleStreamWhenTheHostSetsOne) {
+    hand_table table({{"ID", 'I', 1}, {"NAME", 'T', 5}});
+    owned_row row(table.desc());
+    guards::captured_messages console(console_stream);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(store_field(1, row.get(), table.desc(), "AB", 4), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(console.text(), "Invalid element count! (4, 5)\n");
 }
 
 TEST_F(WriteRows, RefusalsWithoutAMessageChangeNothing) {

@@ -43,6 +43,7 @@
 // line.  Every failure is one line on the standard error stream, "vpfbuild:
 // FILE: reason" (with the line number for a bad row); nothing is left
 // behind.
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -56,6 +57,7 @@
 #include <string_view>
 #include <vector>
 
+#include "column_types.h"
 #include "vpftable.h"
 
 namespace {
@@ -125,21 +127,18 @@ T number(std::string_view word) {
     return value;
 }
 
+// Decimal numbers separated by blanks; "null" is the type's null value.
 template <typename T>
-T number_or_null(std::string_view word, T null_value) {
-    return word == "null" ? null_value : number<T>(word);
-}
-
-parsed_value parse_numbers(char type, std::string_view field) {
+parsed_value parse_numbers(const column_def & /*column*/, const vpf::column_type &type,
+                           const std::string &field) {
     parsed_value value;
     for (std::string_view word : words(field)) {
-        switch (type) {
-            case 'I': value.append(number_or_null<int32_t>(word, -2147483647)); break;
-            case 'S': value.append(number_or_null<int16_t>(word, -32767)); break;
-            case 'F':
-                value.append(number_or_null(word, std::bit_cast<float>(UINT32_C(0x7FFFFFFF))));
-                break;
-            default: value.append(number_or_null(word, null_double)); break;
+        if (word == "null") {
+            T null_value;
+            std::memcpy(&null_value, type.null_element, sizeof null_value);
+            value.append(null_value);
+        } else {
+            value.append(number<T>(word));
         }
         ++value.count;
     }
@@ -147,7 +146,8 @@ parsed_value parse_numbers(char type, std::string_view field) {
 }
 
 template <typename Coordinate, typename Component>
-parsed_value parse_coordinates(std::string_view field) {
+parsed_value parse_coordinates(const column_def & /*column*/, const vpf::column_type & /*type*/,
+                               const std::string &field) {
     constexpr size_t dimensions = sizeof(Coordinate) / sizeof(Component);
     parsed_value value;
     for (std::string_view item : split(field, ';')) {
@@ -162,7 +162,8 @@ parsed_value parse_coordinates(std::string_view field) {
     return value;
 }
 
-parsed_value parse_dates(std::string_view field) {
+parsed_value parse_dates(const column_def & /*column*/, const vpf::column_type & /*type*/,
+                         const std::string &field) {
     parsed_value value;
     for (std::string_view item : split(field, ';')) {
         if (item.size() > 20) throw bad_input("a date has at most 20 characters");
@@ -211,7 +212,8 @@ parsed_value parse_key_triplets(std::string_view field) {
     return value;
 }
 
-parsed_value parse_text(const column_def &column, const std::string &field) {
+parsed_value parse_text(const column_def &column, const vpf::column_type & /*type*/,
+                        const std::string &field) {
     parsed_value value;
     const int32_t length = static_cast<int32_t>(field.size());
     if (column.element_count >= 0 && length > column.element_count) {
@@ -223,27 +225,37 @@ parsed_value parse_text(const column_def &column, const std::string &field) {
     return value;
 }
 
+// One parser per element kind; key triplets, which have none, aside.
+using parser = parsed_value (*)(const column_def &, const vpf::column_type &, const std::string &);
+
+constexpr std::array<parser, elem_coord_3d + 1> parsers = [] {
+    std::array<parser, elem_coord_3d + 1> table{};
+    table[elem_char] = parse_text;
+    table[elem_short] = parse_numbers<int16_t>;
+    table[elem_long] = parse_numbers<int32_t>;
+    table[elem_float] = parse_numbers<float>;
+    table[elem_double] = parse_numbers<double>;
+    table[elem_date] = parse_dates;
+    table[elem_coord_2f] = parse_coordinates<coord_2f, float>;
+    table[elem_coord_3f] = parse_coordinates<coord_3f, float>;
+    table[elem_coord_2d] = parse_coordinates<coord_2d, double>;
+    table[elem_coord_3d] = parse_coordinates<coord_3d, double>;
+    return table;
+}();
+
 parsed_value parse_value(const column_def &column, const std::string &field) {
-    switch (column.type_code) {
-        case 'T': return parse_text(column, field);
-        case 'I':
-        case 'S':
-        case 'F':
-        case 'R': return parse_numbers(column.type_code, field);
-        case 'D': return parse_dates(field);
-        case 'C': return parse_coordinates<coord_2f, float>(field);
-        case 'Z': return parse_coordinates<coord_3f, float>(field);
-        case 'B': return parse_coordinates<coord_2d, double>(field);
-        case 'Y': return parse_coordinates<coord_3d, double>(field);
-        case 'K': return parse_key_triplets(field);
-        default: return {};
-    }
+    const vpf::column_type *type = vpf::column_type_of(column.type_code);
+    if (type == nullptr) return {};
+    if (type->form == vpf::value_form::key_triplets) return parse_key_triplets(field);
+    const parser parse = parsers[size_t(type->element_kind)];
+    return parse != nullptr ? parse(column, *type, field) : parsed_value{};
 }
 
 void store_value(int32_t i, table_row row, const table_desc &table, const std::string &field) {
     const column_def &column = table.columns[i];
     const std::string where = std::string("column ") + column.column_name + ": ";
-    if (column.type_code == 'X') {
+    const vpf::column_type *type = vpf::column_type_of(column.type_code);
+    if (type != nullptr && type->form == vpf::value_form::nothing) {
         if (!field.empty()) throw bad_input(where + "a null column holds nothing");
         return;
     }

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "internal.h"
-#include "table_streams.h"
+#include "stdio_access.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ extern "C" int32_t VpfRead(void *buffer, int type, int32_t count, FILE *file) {
     const size_t width = size_t(shape.layout.width);
     auto *bytes = static_cast<unsigned char *>(buffer);
     const size_t wanted = size_t(count);
-    const size_t got = vpf::streams::read_items(bytes, width, wanted, file);
+    const size_t got = vpf::stdio::read_items(bytes, width, wanted, file);
     const bool swapping = byte_swap_active != 0;
     if (swapping && shape.layout.component > 1 && got != 0) reverse(bytes, got, shape.layout);
 

@@ -1,4 +1,5 @@
 // Where a column's value starts within the stored form of a row.
+#include "column_types.h"
 #include "internal.h"
 
 namespace {
@@ -14,9 +15,11 @@ int64_t stored_key_bytes(const field_value &field) {
 }
 
 int64_t stored_value_bytes(const column_def &column, const field_value &field) {
-    if (column.type_code == 'K') return stored_key_bytes(field);
+    const vpf::column_type *type = vpf::column_type_of(column.type_code);
+    if (type == nullptr) return 0;
+    if (type->form == vpf::value_form::key_triplets) return stored_key_bytes(field);
     if (field.count <= 0) return 0;
-    return int64_t(field.count) * vpf::stored_size(column.type_code);
+    return int64_t(field.count) * type->stored_bytes;
 }
 
 }  // namespace

@@ -6,69 +6,36 @@
 // (coordinates that found no memory when read) is never read through.
 #include <cstring>
 
+#include "column_types.h"
 #include "internal.h"
-#include "platform.h"
+#include "value_copy.h"
 
 namespace {
 
-using vpf::read_module::alloc_or_exit;
-
 bool is_single(const column_def &column) { return column.element_count == 1; }
 
-void copy_single(const field_value &field, char type_code, void *value) {
+// The common sizes are copied as fixed sizes, which compile to a move
+// rather than a call: the dumps take a single id or character from every
+// row.
+void copy_single(const field_value &field, int32_t bytes, void *value) {
     if (field.data == nullptr || value == nullptr) return;
-    std::memcpy(value, field.data, size_t(vpf::memory_size(type_code)));
-}
-
-// A stored text may hold a NUL before its count; the copy ends there, and
-// never reads past the count (a lone character has no terminator).
-char *copy_text(const field_value &field) {
-    if (field.data == nullptr || field.count < 0 || field.count == INT32_MAX) return nullptr;
-    const size_t length = strnlen(static_cast<const char *>(field.data), size_t(field.count));
-    auto *text = static_cast<char *>(alloc_or_exit(field.count + 1));
-    std::memcpy(text, field.data, length);
-    text[length] = '\0';
-    return text;
-}
-
-// The size of a whole value, or 0 when it has none to copy (no data, no
-// elements, or more than a block can hold).
-int32_t value_bytes(const field_value &field, char type_code) {
-    if (field.data == nullptr || field.count <= 0) return 0;
-    const int64_t bytes = int64_t(field.count) * vpf::memory_size(type_code);
-    return bytes <= INT32_MAX ? int32_t(bytes) : 0;
-}
-
-void *copy_elements(const field_value &field, char type_code) {
-    const int32_t bytes = value_bytes(field, type_code);
-    if (bytes == 0) return nullptr;
-    void *copy = alloc_or_exit(bytes);
-    std::memcpy(copy, field.data, size_t(bytes));
-    return copy;
-}
-
-// Long coordinate lists may not fit; the caller then gets the count alone,
-// as the reader does when it drops them.
-void *copy_coordinates(const field_value &field) {
-    const int32_t bytes = value_bytes(field, 'C');
-    if (bytes == 0) return nullptr;
-    void *copy = vpf::platform::allocate(bytes);
-    if (copy != nullptr) std::memcpy(copy, field.data, size_t(bytes));
-    return copy;
+    switch (bytes) {
+        case 1: std::memcpy(value, field.data, 1); break;
+        case 4: std::memcpy(value, field.data, 4); break;
+        case 8: std::memcpy(value, field.data, 8); break;
+        default: std::memcpy(value, field.data, size_t(bytes)); break;
+    }
 }
 
 void *take_value(const column_def &column, const field_value &field, void *value) {
-    const char type_code = column.type_code;
-    if (type_code == 'X' || !vpf::is_type_letter(type_code)) return nullptr;
+    const vpf::column_type *type = vpf::column_type_of(column.type_code);
+    if (type == nullptr || type->form == vpf::value_form::nothing) return nullptr;
     if (is_single(column)) {
-        copy_single(field, type_code, value);
+        copy_single(field, type->memory_bytes, value);
         return nullptr;
     }
-    switch (type_code) {
-        case 'T': return copy_text(field);
-        case 'C': return copy_coordinates(field);
-        default: return copy_elements(field, type_code);
-    }
+    if (type->form == vpf::value_form::text) return vpf::copy_text(field);
+    return vpf::copy_elements(field, *type);
 }
 
 }  // namespace
@@ -77,7 +44,8 @@ extern "C" {
 
 void *extract_field(int32_t n, table_row row, table_desc table, void *value, int32_t *count) {
     if (n < 0 || n >= table.column_count) {
-        std::fprintf(stderr, "%s: Invalid field number %d\n", table.table_name, int(n));
+        std::fprintf(vpf::row_messages(), "%s: Invalid field number %d\n", table.table_name,
+                     int(n));
         return nullptr;
     }
     if (row == nullptr) return nullptr;
@@ -106,7 +74,7 @@ void *extract_named_field(const char *name, int32_t row_number, table_desc table
                           int32_t *count) {
     const int32_t n = column_index(name, table);
     if (n < 0) {
-        std::fprintf(stderr, "%s: Invalid field name <%s>\n", table.table_name,
+        std::fprintf(vpf::row_messages(), "%s: Invalid field name <%s>\n", table.table_name,
                      name != nullptr ? name : "");
         return nullptr;
     }

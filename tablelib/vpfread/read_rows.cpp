@@ -5,34 +5,23 @@
 // the elements.  A damaged file must not make the reader allocate or read
 // beyond what the file holds, so every value is measured against the bytes
 // left in the file before anything is allocated for it.
+#include "read_rows.h"
+
 #include <bit>
 #include <cstring>
 #include <limits>
 
+#include "column_types.h"
 #include "internal.h"
 #include "platform.h"
-#include "stdio_fast.h"
+#include "record_index.h"
+#include "rows.h"
+#include "stdio_access.h"
 #include "table_streams.h"
 
 namespace {
 
 using vpf::read_module::alloc_or_exit;
-
-bool stream_failed(FILE *file) {
-#if defined(__GLIBC__)
-    return feof_unlocked(file) != 0 || ferror_unlocked(file) != 0;
-#else
-    return std::feof(file) != 0 || std::ferror(file) != 0;
-#endif
-}
-
-bool at_end(FILE *file) {
-#if defined(__GLIBC__)
-    return feof_unlocked(file) != 0;
-#else
-    return std::feof(file) != 0;
-#endif
-}
 
 // What stopped a value from being read.
 enum class trouble { none, bad_count, past_end, too_large, unreadable, no_such_type };
@@ -53,20 +42,15 @@ private:
 };
 
 // position: where the stream stands, when the caller knows; else -1.
-int64_t bytes_left_in(FILE *file, int64_t position) {
-    int64_t here = position >= 0 ? position : std::ftell(file);
+int64_t bytes_left_in(const vpf::streams::stream &rows, int64_t position) {
+    int64_t here = position >= 0 ? position : std::ftell(rows.file());
     if (here < 0) here = 0;
-    return vpf::streams::length_of(file) - here;
+    return rows.length() - here;
 }
 
 // Block sizes the allocator can be asked for; a larger value is as good
 // as damaged, since no table of 32-bit offsets can hold it.
 bool fits_block(int64_t bytes) { return bytes <= std::numeric_limits<int32_t>::max(); }
-
-// The stored order of the table being read, from byte_swap_active.
-bool stored_msb_first() {
-    return (byte_swap_active != 0) != (std::endian::native == std::endian::big);
-}
 
 // An id of width 0, 1, 2 or 4 bytes at stored, as an unsigned number.  The
 // word is loaded whole (the caller leaves room behind the last id) and cut
@@ -83,12 +67,11 @@ uint32_t stored_id(const unsigned char *stored, int32_t width, bool msb_first) {
 
 // The ids of one stored key triplet, read in one transfer after its size
 // byte.  An id whose bytes did not all arrive is 0.
-key_triplet read_triplet_ids(unsigned char size_codes, FILE *file) {
+key_triplet read_triplet_ids(unsigned char size_codes, FILE *file, bool msb_first) {
     constexpr size_t most_id_bytes = 12;
     unsigned char stored[most_id_bytes + sizeof(uint32_t)] = {};
     const size_t wanted = size_t(vpf::key_triplet_size(size_codes) - 1);
-    const auto got = int32_t(vpf::streams::read_items(stored, 1, wanted, file));
-    const bool msb_first = stored_msb_first();
+    const auto got = int32_t(vpf::stdio::read_items(stored, 1, wanted, file));
     int32_t ids[3];
     int32_t at = 0;
     for (int i = 0; i < 3; ++i) {
@@ -102,49 +85,47 @@ key_triplet read_triplet_ids(unsigned char size_codes, FILE *file) {
 
 // The size byte of a key triplet, 0 when there is none.
 unsigned char read_size_codes(FILE *file) {
-    const int c = vpf::read_char(file);
+    const int c = vpf::stdio::read_char(file);
     return c != EOF ? static_cast<unsigned char>(c) : 0;
 }
 
-key_triplet read_triplet(FILE *file) { return read_triplet_ids(read_size_codes(file), file); }
+key_triplet read_triplet(FILE *file, bool msb_first) {
+    return read_triplet_ids(read_size_codes(file), file, msb_first);
+}
 
 // Reads one row's values from the table file.
 class row_reader {
 public:
-    row_reader(FILE *file, int64_t position)
-        : file_(file), budget_(bytes_left_in(file, position)) {}
+    // The stream stands at position (-1: unknown) in a table of this byte
+    // order.
+    row_reader(const vpf::streams::stream &rows, int64_t position, bool msb_first)
+        : file_(rows.file()), msb_first_(msb_first), budget_(bytes_left_in(rows, position)) {}
 
     trouble read(const column_def &column, field_value &value) {
         int32_t count = column.element_count;
         if (count < 0) {
             if (!budget_.take(4)) return trouble::past_end;
             VpfRead(&count, elem_long, 1, file_);
-            if (stream_failed(file_)) return trouble::unreadable;
+            if (vpf::stdio::failed(file_)) return trouble::unreadable;
         }
         value.count = count;
         if (count < 0) return trouble::bad_count;
         const trouble outcome = read_elements(column.type_code, count, value);
-        if (outcome == trouble::none && stream_failed(file_)) return trouble::unreadable;
+        if (outcome == trouble::none && vpf::stdio::failed(file_)) return trouble::unreadable;
         return outcome;
     }
 
 private:
     trouble read_elements(char type_code, int32_t count, field_value &value) {
-        switch (type_code) {
-            case 'T': return read_text(count, value);
-            case 'C': return read_coordinates(count, value);
-            case 'K': return read_key_triplets(count, value);
-            case 'X': return trouble::none;
-            case 'I':
-            case 'S':
-            case 'F':
-            case 'R':
-            case 'D':
-            case 'Z':
-            case 'B':
-            case 'Y': return read_numbers(type_code, count, value);
-            default: return trouble::no_such_type;
+        const vpf::column_type *type = vpf::column_type_of(type_code);
+        if (type == nullptr) return trouble::no_such_type;
+        switch (type->form) {
+            case vpf::value_form::text: return read_text(count, value);
+            case vpf::value_form::elements: return read_fixed_size(*type, count, value);
+            case vpf::value_form::key_triplets: return read_key_triplets(count, value);
+            case vpf::value_form::nothing: return trouble::none;
         }
+        return trouble::no_such_type;
     }
 
     // One character stands alone.  Any other count is a string in a block
@@ -166,42 +147,37 @@ private:
         return trouble::none;
     }
 
-    trouble read_numbers(char type_code, int32_t count, field_value &value) {
-        if (!budget_.take(int64_t(count) * vpf::stored_size(type_code))) return trouble::past_end;
+    // A type whose elements may find no memory costs its row those
+    // elements, not the program: they are read over, and the value keeps
+    // its count.
+    trouble read_fixed_size(const vpf::column_type &type, int32_t count, field_value &value) {
+        const int64_t stored = int64_t(count) * type.stored_bytes;
+        if (!budget_.take(stored)) return trouble::past_end;
         if (count == 0) return trouble::none;
-        const int64_t bytes = int64_t(count) * vpf::memory_size(type_code);
-        if (!fits_block(bytes)) return trouble::too_large;
-        auto *block = static_cast<unsigned char *>(alloc_or_exit(int32_t(bytes)));
-        value.data = block;
-        VpfRead(block, vpf::element_kind(type_code), count, file_);
-        if (type_code == 'D') {
-            // Dates lie 20 bytes apart; the block's tail would otherwise be
-            // left as the allocator found it.
-            std::memset(block + size_t(count) * size_t(vpf::stored_size('D')), 0, size_t(count));
-        }
-        return trouble::none;
-    }
-
-    // Coordinates that find no memory cost their row its coordinates, not
-    // the program: they are read over, and the value keeps its count.
-    trouble read_coordinates(int32_t count, field_value &value) {
-        const int64_t bytes = int64_t(count) * int64_t(sizeof(coord_2f));
-        if (!budget_.take(bytes)) return trouble::past_end;
-        if (count == 0) return trouble::none;
-        if (fits_block(bytes)) value.data = vpf::platform::allocate(int32_t(bytes));
-        if (value.data != nullptr) {
-            VpfRead(value.data, elem_coord_2f, count, file_);
+        const int64_t bytes = int64_t(count) * type.memory_bytes;
+        if (type.no_memory == vpf::on_no_memory::no_data) {
+            if (fits_block(bytes)) value.data = vpf::platform::allocate(int32_t(bytes));
+            if (value.data == nullptr) {
+                read_over(type, count);
+                return trouble::none;
+            }
         } else {
-            drop_coordinates(count);
+            if (!fits_block(bytes)) return trouble::too_large;
+            value.data = alloc_or_exit(int32_t(bytes));
         }
+        auto *block = static_cast<unsigned char *>(value.data);
+        VpfRead(block, type.element_kind, count, file_);
+        // Elements held wider than stored lie stored_bytes apart; the
+        // block's tail would otherwise be left as the allocator found it.
+        if (bytes > stored) std::memset(block + stored, 0, size_t(bytes - stored));
         return trouble::none;
     }
 
-    void drop_coordinates(int32_t count) {
-        coord_2f scratch[64];
-        constexpr int32_t room = int32_t(sizeof scratch / sizeof scratch[0]);
+    void read_over(const vpf::column_type &type, int32_t count) {
+        unsigned char scratch[512];
+        const int32_t room = int32_t(sizeof scratch) / type.stored_bytes;
         for (int32_t left = count; left > 0; left -= room)
-            VpfRead(scratch, elem_coord_2f, left < room ? left : room, file_);
+            VpfRead(scratch, type.element_kind, left < room ? left : room, file_);
     }
 
     // Each stored triplet takes at least its size byte, which bounds the
@@ -217,13 +193,14 @@ private:
             if (!budget_.take(1)) return trouble::past_end;
             const unsigned char size_codes = read_size_codes(file_);
             if (!budget_.take(vpf::key_triplet_size(size_codes) - 1)) return trouble::past_end;
-            const key_triplet key = read_triplet_ids(size_codes, file_);
+            const key_triplet key = read_triplet_ids(size_codes, file_, msb_first_);
             std::memcpy(keys + size_t(i) * sizeof key, &key, sizeof key);
         }
         return trouble::none;
     }
 
     FILE *file_;
+    bool msb_first_;
     byte_budget budget_;
 };
 
@@ -239,39 +216,26 @@ const char *describe(trouble what) {
 void report(const table_desc &table, const column_def &column, const field_value &value,
             trouble what) {
     if (what == trouble::no_such_type) {
-        std::fprintf(stderr, "\n%s%s >>> read_next_row: no such type < %c >", table.directory,
-                     table.table_name, column.type_code);
+        std::fprintf(vpf::row_messages(), "\n%s%s >>> read_next_row: no such type < %c >",
+                     table.directory, table.table_name, column.type_code);
         return;
     }
-    std::fprintf(stderr, "\n%s%s >>> read_next_row: column %s, count < %ld >: %s", table.directory,
-                 table.table_name, column.column_name, long(value.count), describe(what));
+    std::fprintf(vpf::row_messages(), "\n%s%s >>> read_next_row: column %s, count < %ld >: %s",
+                 table.directory, table.table_name, column.column_name, long(value.count),
+                 describe(what));
 }
 
-table_row new_empty_row(int32_t column_count) {
-    // One entry more than the columns, never filled: a row of no columns
-    // still is a block.
-    const size_t bytes = (size_t(column_count) + 1) * sizeof(field_value);
-    auto *row = static_cast<table_row>(alloc_or_exit(int32_t(bytes)));
-    std::memset(row, 0, bytes);
-    return row;
-}
-
-int32_t clamped_row(int32_t n, int32_t row_count) {
-    const int32_t m = n < row_count ? n : row_count;
-    return m <= 1 ? 1 : m;
-}
-
-bool offset_in_rows(int32_t offset, const table_desc &table) {
-    return offset >= table.header_length && offset <= vpf::streams::length_of(table.table_file);
+bool offset_in_rows(int32_t offset, const table_desc &table, const vpf::streams::stream &rows) {
+    return offset >= table.header_length && offset <= rows.length();
 }
 
 // The descriptor is some 200 bytes; the public calls take it by value, the
 // steps of one row read share one copy.
-table_row next_row(const table_desc &table, int64_t position) {
-    if (table.table_file == nullptr || at_end(table.table_file)) return nullptr;
+table_row next_row(const table_desc &table, const vpf::streams::stream &rows, int64_t position) {
+    if (rows.file() == nullptr || vpf::stdio::at_end(rows.file())) return nullptr;
     byte_swap_active = vpf::swap_flag_for(table.msb_first);
-    table_row row = new_empty_row(table.column_count);
-    row_reader reader(table.table_file, position);
+    table_row row = vpf::new_row_block(table.column_count, alloc_or_exit);
+    row_reader reader(rows, position, table.msb_first != 0);
     for (int32_t i = 0; i < table.column_count; ++i) {
         const trouble what = reader.read(table.columns[i], row[i]);
         if (what != trouble::none) {
@@ -283,43 +247,51 @@ table_row next_row(const table_desc &table, int64_t position) {
     return row;
 }
 
-table_row row_at(int32_t n, const table_desc &table) {
-    if (table.table_file == nullptr || table.row_count < 1) return nullptr;
-    const int32_t offset = row_file_offset(n, table);
-    if (!offset_in_rows(offset, table)) {
+}  // namespace
+
+namespace vpf {
+
+table_row read_row(int32_t n, const table_desc &table, const streams::stream &rows) {
+    if (rows.file() == nullptr || table.row_count < 1) return nullptr;
+    const int32_t offset = row_offset(n, table);
+    if (!offset_in_rows(offset, table, rows)) {
         std::fprintf(
-            stderr, "\n%s%s >>> read_row_at: row %ld: offset < %ld > lies outside the file",
-            table.directory, table.table_name, long(clamped_row(n, table.row_count)), long(offset));
+            row_messages(), "\n%s%s >>> read_row_at: row %ld: offset < %ld > lies outside the file",
+            table.directory, table.table_name, long(clamp_row(n, table.row_count)), long(offset));
         return nullptr;
     }
     // A failed seek leaves the position unknown.
-    const bool placed = vpf::streams::seek_to(table.table_file, offset) == 0;
-    return next_row(table, placed ? offset : -1);
+    const bool placed = rows.seek_to(offset) == 0;
+    return next_row(table, rows, placed ? offset : -1);
 }
 
-}  // namespace
+}  // namespace vpf
 
 extern "C" {
 
-table_row read_next_row(table_desc table) { return next_row(table, -1); }
+table_row read_next_row(table_desc table) {
+    return next_row(table, vpf::streams::find(table.table_file), -1);
+}
 
 key_triplet read_key_triplet(table_desc table) {
     byte_swap_active = vpf::swap_flag_for(table.msb_first);
     if (table.table_file == nullptr) return key_triplet{0, 0, 0, 0};
-    return read_triplet(table.table_file);
+    return read_triplet(table.table_file, table.msb_first != 0);
 }
 
-table_row read_row_at(int32_t n, table_desc table) { return row_at(n, table); }
+table_row read_row_at(int32_t n, table_desc table) {
+    return vpf::read_row(n, table, vpf::streams::find(table.table_file));
+}
 
 table_row fetch_row(int32_t n, table_desc table) {
     if (table.row_count < 1) return nullptr;
-    const int32_t row_number = clamped_row(n, table.row_count);
+    const int32_t row_number = vpf::clamp_row(n, table.row_count);
     if (table.row_storage == storage_resident) {
         if (table.row_cache == nullptr) return nullptr;
         const table_row cached = table.row_cache[row_number - 1];
         return cached != nullptr ? row_cpy(cached, table) : nullptr;
     }
-    return row_at(row_number, table);
+    return vpf::read_row(row_number, table, vpf::streams::find(table.table_file));
 }
 
 }  // extern "C"

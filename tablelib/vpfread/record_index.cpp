@@ -3,21 +3,18 @@
 //
 // The index file is an 8-byte header (row count, header length) followed by
 // one {offset, length} pair per row, so row n's entry starts at byte 8 n.
+#include "record_index.h"
+
 #include "internal.h"
+#include "rows.h"
 #include "table_streams.h"
 
 namespace {
 
-constexpr int32_t clamp_row(int32_t n, int32_t row_count) {
-    if (n < 1) n = 1;
-    if (n > row_count) n = row_count;
-    return n;
-}
-
 // Positions the index file at row n's entry; the 64-bit product keeps huge
 // row counts from wrapping to a position before the entries.
-void seek_entry(FILE *index_file, int32_t n) {
-    vpf::streams::seek_to(index_file, int64_t(n) * int64_t(sizeof(index_entry)));
+void seek_entry(const vpf::streams::stream &index, int32_t n) {
+    index.seek_to(int64_t(n) * int64_t(sizeof(index_entry)));
 }
 
 // One word of the index file; false, with the message, when it is not there.
@@ -27,18 +24,18 @@ bool read_index_word(FILE *index_file, int32_t &word) {
     return false;
 }
 
-int32_t offset_from_file(int32_t n, FILE *index_file) {
-    if (index_file != nullptr) seek_entry(index_file, n);
+int32_t offset_from_file(int32_t n, const vpf::streams::stream &index) {
+    if (index.file() != nullptr) seek_entry(index, n);
     int32_t offset = 0;
-    return read_index_word(index_file, offset) ? offset : 0;
+    return read_index_word(index.file(), offset) ? offset : 0;
 }
 
-int32_t length_from_file(int32_t n, FILE *index_file) {
-    if (index_file != nullptr) seek_entry(index_file, n);
+int32_t length_from_file(int32_t n, const vpf::streams::stream &index) {
+    if (index.file() != nullptr) seek_entry(index, n);
     int32_t offset = 0;
     int32_t length = 0;
-    (void)read_index_word(index_file, offset);
-    return read_index_word(index_file, length) ? length : 0;
+    (void)read_index_word(index.file(), offset);
+    return read_index_word(index.file(), length) ? length : 0;
 }
 
 // Fixed-length rows follow each other from the end of the header.  Wraps
@@ -50,32 +47,38 @@ int32_t computed_offset(int32_t n, const table_desc &table) {
 
 void report_unknown_storage(int32_t n, const table_desc &table) {
     if (table.open_mode == mode_write && n != table.row_count)
-        std::fprintf(stderr, "\nindex_length: error trying to access row %d", int(n));
+        std::fprintf(vpf::row_messages(), "\nindex_length: error trying to access row %d", int(n));
 }
 
 }  // namespace
 
 // A table without rows has no entry to look at: its rows would begin where
 // the header ends, and take no room.
-extern "C" int32_t row_file_offset(int32_t n, table_desc table) {
-    byte_swap_active = vpf::swap_flag_for(table.msb_first);
+int32_t vpf::row_offset(int32_t n, const table_desc &table) {
+    byte_swap_active = swap_flag_for(table.msb_first);
     n = clamp_row(n, table.row_count);
     switch (table.index_storage) {
         case storage_resident:
             return n < 1 ? table.header_length : table.index_entries[n - 1].offset;
         case storage_file:
-            return n < 1 ? table.header_length : offset_from_file(n, table.index_file);
+            return n < 1 ? table.header_length
+                         : offset_from_file(n, streams::find(table.index_file));
         case storage_computed: return n < 1 ? table.header_length : computed_offset(n, table);
         default: report_unknown_storage(n, table); return 0;
     }
 }
 
+extern "C" int32_t row_file_offset(int32_t n, table_desc table) {
+    return vpf::row_offset(n, table);
+}
+
 extern "C" int32_t index_length(int32_t n, table_desc table) {
     byte_swap_active = vpf::swap_flag_for(table.msb_first);
-    n = clamp_row(n, table.row_count);
+    n = vpf::clamp_row(n, table.row_count);
     switch (table.index_storage) {
         case storage_resident: return n < 1 ? 0 : table.index_entries[n - 1].length;
-        case storage_file: return n < 1 ? 0 : length_from_file(n, table.index_file);
+        case storage_file:
+            return n < 1 ? 0 : length_from_file(n, vpf::streams::find(table.index_file));
         case storage_computed: return n < 1 ? 0 : table.record_length;
         default: report_unknown_storage(n, table); return 0;
     }

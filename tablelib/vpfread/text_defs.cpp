@@ -5,7 +5,7 @@
 
 #include "internal.h"
 #include "platform.h"
-#include "stdio_fast.h"
+#include "stdio_access.h"
 
 namespace {
 
@@ -51,17 +51,17 @@ private:
 
 // Drops the rest of a comment line; false when the stream ends inside it.
 bool skip_comment_line(FILE *stream) {
-    for (int c = vpf::read_char(stream); c != EOF; c = vpf::read_char(stream))
+    for (int c = vpf::stdio::read_char(stream); c != EOF; c = vpf::stdio::read_char(stream))
         if (c == '\n') return true;
     return false;
 }
 
 // The first character of the first line that is not a comment, or EOF.
 int first_character(FILE *stream) {
-    int c = vpf::read_char(stream);
+    int c = vpf::stdio::read_char(stream);
     while (c == '#') {
         if (!skip_comment_line(stream)) return EOF;
-        c = vpf::read_char(stream);
+        c = vpf::stdio::read_char(stream);
     }
     return c;
 }
@@ -74,14 +74,14 @@ extern "C" char *get_line(FILE *stream) {
     if (c == EOF) return nullptr;
 
     line_buffer line;
-    for (; c != EOF && c != '\n'; c = vpf::read_char(stream)) {
+    for (; c != EOF && c != '\n'; c = vpf::stdio::read_char(stream)) {
         if (c != '\\') {
             if (!line.put(char(c))) return nullptr;
             continue;
         }
         // A backslash before a line end joins the next physical line; before
         // any other character, a blank included, both stay.
-        const int d = vpf::read_char(stream);
+        const int d = vpf::stdio::read_char(stream);
         if (d == '\n') continue;
         if (!line.put('\\')) return nullptr;
         if (d == EOF) break;

@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "column_types.h"
 #include "internal.h"
 
 namespace {
@@ -34,9 +35,6 @@ size_t reverse_words_in_blocks(unsigned char *bytes, size_t components) {
 #endif
     return done;
 }
-
-constexpr uint32_t null_float_bits = 0x7FFFFFFFu;
-constexpr uint64_t null_double_bits = UINT64_C(0x7FFFFFFFFFFFFFFF);
 }  // namespace
 
 extern "C" {
@@ -52,13 +50,13 @@ double null_nan_value(void) { return null_double; }
 int float_is_null(float f) {
     uint32_t bits;
     std::memcpy(&bits, &f, sizeof bits);
-    return bits == null_float_bits;
+    return bits == vpf::null_float_bits;
 }
 
 int double_is_null(double d) {
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
-    return bits == null_double_bits;
+    return bits == vpf::null_double_bits;
 }
 
 }  // extern "C"

@@ -31,8 +31,8 @@ void release_rows(table_desc &table) {
             table.table_file = nullptr;
             break;
         default:
-            std::printf("%s%s: unknown storage flag: %d\n", table.directory, table.table_name,
-                        int(table.row_storage));
+            std::fprintf(vpf::console(), "%s%s: unknown storage flag: %d\n", table.directory,
+                         table.table_name, int(table.row_storage));
             break;
     }
 }
@@ -49,31 +49,13 @@ void release_index(table_desc &table) {
             break;
         case storage_computed: break;
         default:
-            std::printf("%s%s: unknown index storage flag: %d\n", table.directory, table.table_name,
-                        int(table.index_storage));
+            std::fprintf(vpf::console(), "%s%s: unknown index storage flag: %d\n", table.directory,
+                         table.table_name, int(table.index_storage));
             break;
     }
 }
 
-void release_column(column_def &column) {
-    std::free(column.column_name);
-    if (column.type_code == 'T') std::free(column.null_value.as_text);
-    std::free(column.thematic_index);
-    std::free(column.narrative_name);
-}
-
 }  // namespace
-
-namespace vpf {
-
-void release_columns(table_desc &table) {
-    if (table.columns != nullptr)
-        for (int32_t i = 0; i < table.column_count; ++i) release_column(table.columns[i]);
-    std::free(table.columns);
-    table.columns = nullptr;
-}
-
-}  // namespace vpf
 
 extern "C" void close_table(table_desc *table) {
     if (table == nullptr || table->is_open != 1) return;

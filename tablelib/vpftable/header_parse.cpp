@@ -9,16 +9,17 @@
 // on trust: a header must be at least one byte and lie wholly inside the
 // file.
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cstring>
 #include <limits>
 #include <string_view>
 #include <utility>
 
+#include "column_types.h"
+#include "header_start.h"
 #include "header_tokens.h"
 #include "internal.h"
-#include "stdio_fast.h"
+#include "release_columns.h"
 #include "table_streams.h"
 
 namespace {
@@ -26,16 +27,10 @@ namespace {
 using vpf::scratch_block;
 using vpf::table_module::alloc_or_exit;
 
-constexpr int32_t null_int = -2147483647;
-constexpr int16_t null_short = -32767;
-constexpr uint32_t null_float_bits = 0x7FFFFFFFu;
-// A 'T' column whose rows are not of one length gets this many blanks.
-constexpr int32_t variable_text_null_length = 10;
 constexpr size_t description_room = sizeof(table_desc{}.table_description) - 1;
 constexpr size_t narrative_room = sizeof(table_desc{}.narrative_table) - 1;
 constexpr size_t column_description_room = sizeof(column_def{}.column_description) - 1;
 constexpr size_t value_table_room = sizeof(column_def{}.value_table) - 1;
-constexpr size_t date_length = sizeof(date_text) - 1;
 
 void report_bad_file() { std::fputs("\nparse_data_def: Bad VPF file.\n", vpf::messages()); }
 
@@ -62,46 +57,23 @@ struct header_text {
     size_t text_start = 0;
 };
 
-// The byte-order letter, when the text starts with one, is not part of the
-// description that follows.
-struct order_mark {
-    unsigned char msb_first;
-    size_t text_start;
-};
-
-constexpr order_mark order_mark_of(char c) {
-    switch (c) {
-        case 'L':
-        case 'l': return {0, 1};
-        case 'M':
-        case 'm': return {1, 1};
-        default: return {0, 0};
-    }
-}
-
-// The first byte names the byte order, so the length word is read raw and
-// put into the machine's order only once that byte is known.
+// The first byte of the text names the byte order of the length word
+// before it.
 bool read_stored_text(table_desc &table, header_text &header) {
     FILE *file = table.table_file;
     if (file == nullptr) {
         report_bad_file();
         return false;
     }
-    const int64_t file_length = vpf::streams::length_of(file);
-    unsigned char word[4] = {};
-    const bool have_word = vpf::read_items(word, 1, sizeof word, file) == sizeof word;
-    const int first = vpf::read_char(file);
-    const char c = first == EOF ? '\0' : char(first);
-    table.msb_first = order_mark_of(c).msb_first;
-    header.text_start = order_mark_of(c).text_start;
+    const int64_t file_length = vpf::streams::find(file).length();
+    const vpf::header_start start = vpf::read_header_start(file);
+    const char c = start.first == EOF ? '\0' : char(start.first);
+    table.msb_first = start.mark.msb_first;
+    header.text_start = start.mark.text_start;
 
-    int32_t stored = 0;
-    if (vpf::swap_flag_for(table.msb_first))
-        reverse4(word, &stored);
-    else
-        std::memcpy(&stored, word, sizeof stored);
+    const int32_t stored = start.length;
     // header_length is 4 + L and must fit as well.
-    if (!have_word || stored <= 0 || stored > std::numeric_limits<int32_t>::max() - 4 ||
+    if (!start.have_length || stored <= 0 || stored > std::numeric_limits<int32_t>::max() - 4 ||
         4 + int64_t(stored) > file_length) {
         report_bad_file();
         return false;
@@ -133,8 +105,8 @@ bool copy_definition_text(table_desc &table, header_text &header) {
     header.block.reset(static_cast<char *>(alloc_or_exit(int32_t(length + 1))));
     std::memcpy(header.block.get(), source, length + 1);
     header.length = int32_t(length);
-    table.msb_first = order_mark_of(source[0]).msb_first;
-    header.text_start = order_mark_of(source[0]).text_start;
+    table.msb_first = vpf::order_mark_of(source[0]).msb_first;
+    header.text_start = vpf::order_mark_of(source[0]).text_start;
     byte_swap_active = vpf::swap_flag_for(table.msb_first);
     return true;
 }
@@ -177,39 +149,33 @@ char *blanks(int32_t count) {
 }
 
 // The record length is known to be fixed while it is not negative.  A
-// fixed 'T' column's blanks come out of text_blanks_left.
-void set_null_value(column_def &column, bool fixed, int64_t &text_blanks_left) {
-    switch (column.type_code) {
-        case 'I': column.null_value.as_int = null_int; break;
-        case 'S': column.null_value.as_short = null_short; break;
-        case 'F': column.null_value.as_float = std::bit_cast<float>(null_float_bits); break;
-        case 'R': column.null_value.as_double = null_double; break;
-        case 'T': {
-            if (!fixed || column.element_count < 0) {
-                column.null_value.as_text = blanks(variable_text_null_length);
-                break;
-            }
-            const int64_t length = std::min<int64_t>(column.element_count, text_blanks_left);
-            text_blanks_left -= length;
-            column.null_value.as_text = blanks(int32_t(length));
-            break;
-        }
-        case 'D':
-            std::memset(column.null_value.as_date, ' ', date_length);
-            column.null_value.as_date[date_length] = '\0';
-            break;
-        default: column.null_value.as_zero = 0; break;
+// fixed 'T' column's blanks come out of text_blanks_left; every other null
+// value is the type's null element.
+void set_null_value(column_def &column, const vpf::column_type &type, bool fixed,
+                    int64_t &text_blanks_left) {
+    if (type.form != vpf::value_form::text) {
+        if (type.null_element != nullptr)
+            std::memcpy(&column.null_value, type.null_element, size_t(type.memory_bytes));
+        return;
     }
+    if (!fixed || column.element_count < 0) {
+        column.null_value.as_text = blanks(vpf::variable_text_null_length);
+        return;
+    }
+    const int64_t length = std::min<int64_t>(column.element_count, text_blanks_left);
+    text_blanks_left -= length;
+    column.null_value.as_text = blanks(int32_t(length));
 }
 
 // Adds the column to the record length; false when the sum leaves 32 bits.
-bool add_to_record_length(const column_def &column, int64_t &record_length) {
+bool add_to_record_length(const column_def &column, const vpf::column_type &type,
+                          int64_t &record_length) {
     if (record_length < 0) return true;
-    if (column.type_code == 'K') {
+    if (type.form == vpf::value_form::key_triplets) {
         record_length = -1;
         return true;
     }
-    record_length += int64_t(vpf::stored_size(column.type_code)) * column.element_count;
+    record_length += int64_t(type.stored_bytes) * column.element_count;
     return record_length >= std::numeric_limits<int32_t>::min() &&
            record_length <= std::numeric_limits<int32_t>::max();
 }
@@ -256,18 +222,19 @@ bool parse_column(header_state &state, int32_t i, column_def &column) {
     }
     column.element_count = *count;
     if (column.element_count == -1) state.record_length = -1;
-    if (!vpf::is_type_letter(column.type_code)) {
+    const vpf::column_type *type = vpf::column_type_of(column.type_code);
+    if (type == nullptr) {
         report_unknown_type(column.type_code);
         return false;
     }
     // The sum is checked before the null value is made, so that a count
     // too large for any table never reaches the allocator.
     const bool fixed = state.record_length >= 0;
-    if (!add_to_record_length(column, state.record_length)) {
+    if (!add_to_record_length(column, *type, state.record_length)) {
         report_bad_file();
         return false;
     }
-    set_null_value(column, fixed, state.text_null_limit);
+    set_null_value(column, *type, fixed, state.text_null_limit);
 
     column.key_kind = vpf::next_letter(text, p);
     scratch_block<char> description = vpf::next_item(text, p, ',');
@@ -278,20 +245,13 @@ bool parse_column(header_state &state, int32_t i, column_def &column) {
     return true;
 }
 
-void release_column(column_def &column) {
-    std::free(column.column_name);
-    if (column.type_code == 'T') std::free(column.null_value.as_text);
-    std::free(column.thematic_index);
-    std::free(column.narrative_name);
-}
-
 // Until the last column is parsed, a failure gives back every column made.
 class columns_guard {
 public:
     columns_guard(column_def *columns, int32_t count) : columns_(columns), count_(count) {}
     ~columns_guard() {
         if (columns_ == nullptr) return;
-        for (int32_t i = 0; i < count_; ++i) release_column(columns_[i]);
+        for (int32_t i = 0; i < count_; ++i) vpf::release_column(columns_[i]);
         std::free(columns_);
     }
     columns_guard(const columns_guard &) = delete;

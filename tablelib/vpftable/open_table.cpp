@@ -5,16 +5,20 @@
 // A variable-length table's index file is its path with the last character
 // replaced by 'x'; its 8-byte header holds the row count, then the header
 // length.  Fixed-length tables have no index: row positions are computed.
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
+#include "header_start.h"
 #include "internal.h"
+#include "open_failure.h"
 #include "platform.h"
+#include "prompt.h"
 #include "release_columns.h"
-#include "stdio_fast.h"
+#include "stdio_access.h"
 #include "table_streams.h"
+#include "vpfread/read_rows.h"
 
 namespace {
 
@@ -68,12 +72,12 @@ table_desc abandon(table_desc &table) {
 }
 
 void report_system_error(const char *path, int error) {
-    std::fprintf(stderr, "%s: %s\n", path, std::strerror(error));
+    std::fprintf(vpf::row_messages(), "%s: %s\n", path, std::strerror(error));
 }
 
 void wait_for_return() {
-    std::fputs("hit RETURN to continue...", stderr);
-    std::fflush(stderr);
+    std::fputs("hit RETURN to continue...", vpf::row_messages());
+    std::fflush(vpf::row_messages());
     (void)std::getchar();
 }
 
@@ -83,11 +87,14 @@ void write_header(table_desc &table) {
     VpfWrite(table.definition_text, elem_char, table.header_length, table.table_file);
 }
 
-void fix_row_count(table_desc &table, int64_t file_length) {
+// Fixed-length rows need no index: their positions are computed.
+void compute_positions(table_desc &table) {
     table.index_storage = storage_computed;
     table.index_file = nullptr;
-    if (table.open_mode != mode_read) return;
-    // A file shorter than its header has no rows, not a negative count.
+}
+
+// A file shorter than its header has no rows, not a negative count.
+void count_fixed_rows(table_desc &table, int64_t file_length) {
     const int64_t rows = (file_length - table.header_length) / table.record_length;
     table.row_count = rows < 0 ? 0 : rows > INT32_MAX ? INT32_MAX : int32_t(rows);
 }
@@ -105,7 +112,7 @@ void read_index(table_desc &table) {
     VpfRead(&header_word, elem_long, 1, table.index_file);
     // A damaged count must not send a walk of the rows past the entries
     // the file can hold: those rows could only fail, one after another.
-    const int64_t entries_held = (vpf::streams::length_of(table.index_file) - 8) / 8;
+    const int64_t entries_held = (vpf::streams::find(table.index_file).length() - 8) / 8;
     if (table.row_count < 0 || table.row_count > entries_held) {
         report_bad_row_count(table);
         table.row_count = table.row_count < 0 || entries_held < 0 ? 0 : int32_t(entries_held);
@@ -130,18 +137,17 @@ void start_index(table_desc &table) {
     table.index_entries = nullptr;
 }
 
-// The index path, or none with its system error reported; a table being
-// read then waits for RETURN, as the user has to see why it failed.
+// The index file, or none with its system error reported.
 bool open_index(table_desc &table, std::string_view path, const char *mode) {
     vpf::scratch_block<char> index_path(copy_of(path));
     index_path.get()[path.size() - 1] = 'x';
-    table.index_file = std::fopen(index_path.get(), mode);
+    table.index_file = vpf::streams::open(index_path.get(), mode);
     if (table.index_file == nullptr) {
-        report_system_error(index_path.get(), errno);
-        if (table.open_mode == mode_read) wait_for_return();
+        const int error = errno;
+        report_system_error(index_path.get(), error);
+        vpf::record_open_failure(error, index_path.get());
         return false;
     }
-    vpf::streams::adopt(table.index_file, vpf::streams::is_read_only(mode));
     table.index_storage = storage_file;
     return true;
 }
@@ -161,7 +167,9 @@ bool rows_fit(const table_desc &table, int64_t file_length) {
 void load_rows(table_desc &table) {
     const size_t bytes = (size_t(table.row_count) + 1) * sizeof(table_row);
     table.row_cache = static_cast<table_row *>(alloc_or_exit(int32_t(bytes)));
-    for (int32_t n = 1; n <= table.row_count; ++n) table.row_cache[n - 1] = read_row_at(n, table);
+    const vpf::streams::stream rows = vpf::streams::find(table.table_file);
+    for (int32_t n = 1; n <= table.row_count; ++n)
+        table.row_cache[n - 1] = vpf::read_row(n, table, rows);
     table.row_cache[table.row_count] = nullptr;
     vpf::streams::close(table.table_file);
     table.table_file = nullptr;
@@ -172,14 +180,57 @@ void report_open_failure(const char *path) {
     std::fprintf(vpf::messages(), "\nvpf_open_table: error opening <%s>\n", path);
 }
 
+// What follows the header parse for a table being read.  One whose index
+// cannot be opened waits for RETURN, as the user has to see why it failed;
+// the rows are held in memory on request, when they fit.
+table_desc open_for_reading(table_desc &table, std::string_view path, const char *mode,
+                            int16_t storage_request) {
+    const int64_t file_length = vpf::streams::find(table.table_file).length();
+    if (table.record_length > 0) {
+        compute_positions(table);
+        count_fixed_rows(table, file_length);
+    } else {
+        if (!open_index(table, path, mode)) {
+            wait_for_return();
+            return abandon(table);
+        }
+        read_index(table);
+    }
+    table.row_storage = storage_file;
+    if (storage_request != 1 && rows_fit(table, file_length)) load_rows(table);
+    table.is_open = 1;
+    return table;
+}
+
+// What follows the header parse for a table being written: the definition
+// text becomes its header and is given up, and the index, when rows are of
+// variable length, starts empty.
+table_desc open_for_writing(table_desc &table, std::string_view path, const char *mode,
+                            vpf::scratch_block<char> definition) {
+    write_header(table);
+    table.definition_text = nullptr;
+    definition.reset();
+    table.row_count = 0;
+    if (table.record_length > 0) {
+        compute_positions(table);
+    } else {
+        if (!open_index(table, path, mode)) return abandon(table);
+        start_index(table);
+    }
+    table.row_storage = storage_file;
+    table.is_open = 1;
+    return table;
+}
+
 }  // namespace
 
 extern "C" table_desc vpf_open_table(const char *path, int16_t storage_request, const char *mode,
                                      char *definition_text) {
+    const bool reading = mode != nullptr && mode[0] == 'r';
     table_desc table{};
-    table.open_mode = mode != nullptr && mode[0] == 'r' ? mode_read : mode_write;
+    table.open_mode = reading ? mode_read : mode_write;
     // A table opened for writing owns its definition text from here on.
-    vpf::scratch_block<char> definition(table.open_mode == mode_write ? definition_text : nullptr);
+    vpf::scratch_block<char> definition(reading ? nullptr : definition_text);
 
     vpf::scratch_block<char> path_copy(copy_of(path != nullptr ? path : ""));
     if (path_copy.get()[0] != '\0') trim_trailing_blanks(path_copy.get());
@@ -187,40 +238,19 @@ extern "C" table_desc vpf_open_table(const char *path, int16_t storage_request, 
     split_path(table, trimmed);
 
     // An empty path names no file; a table to be written needs its header.
-    if (!trimmed.empty() && mode != nullptr &&
-        (table.open_mode == mode_read || definition != nullptr))
-        table.table_file = open_with_prompt(path_copy.get(), mode, disc_name);
+    vpf::clear_open_failure();
+    errno = trimmed.empty() ? ENOENT : EINVAL;
+    if (!trimmed.empty() && mode != nullptr && (reading || definition != nullptr))
+        table.table_file = vpf::prompted_open(path_copy.get(), mode, disc_name, vpf::streams::open);
     if (table.table_file == nullptr) {
+        vpf::record_open_failure(errno, path_copy.get());
         report_open_failure(path_copy.get());
         return abandon(table);
     }
-    const int64_t file_length =
-        vpf::streams::adopt(table.table_file, vpf::streams::is_read_only(mode));
-
     table.definition_text = definition.get();
     table.record_length = parse_data_def(&table);
-    if (table.open_mode == mode_write) {
-        write_header(table);
-        table.definition_text = nullptr;
-        definition.reset();
-        table.row_count = 0;
-    }
-
-    if (table.record_length > 0) {
-        fix_row_count(table, file_length);
-    } else {
-        if (!open_index(table, trimmed, mode)) return abandon(table);
-        if (table.open_mode == mode_read)
-            read_index(table);
-        else
-            start_index(table);
-    }
-
-    table.row_storage = storage_file;
-    if (table.open_mode == mode_read && storage_request != 1 && rows_fit(table, file_length))
-        load_rows(table);
-    table.is_open = 1;
-    return table;
+    return reading ? open_for_reading(table, trimmed, mode, storage_request)
+                   : open_for_writing(table, trimmed, mode, std::move(definition));
 }
 
 // The length word is read in the file's own byte order, which its first
@@ -228,20 +258,12 @@ extern "C" table_desc vpf_open_table(const char *path, int16_t storage_request, 
 extern "C" int32_t is_table_file(const char *path) {
     FILE *file = path != nullptr ? std::fopen(path, "rb") : nullptr;
     if (file == nullptr) return 0;
-    unsigned char word[4] = {};
-    int32_t length = 0;
-    if (vpf::read_items(word, 1, sizeof word, file) == sizeof word) {
-        const bool msb_first = std::toupper(vpf::read_char(file)) == 'M';
-        const uint32_t value = msb_first ? uint32_t(word[0]) << 24 | uint32_t(word[1]) << 16 |
-                                               uint32_t(word[2]) << 8 | word[3]
-                                         : uint32_t(word[3]) << 24 | uint32_t(word[2]) << 16 |
-                                               uint32_t(word[1]) << 8 | word[0];
-        length = int32_t(value);
-    }
+    const vpf::header_start start = vpf::read_header_start(file);
+    const int32_t length = start.have_length ? start.length : 0;
     // The header's last byte lies at 4 + length - 1.
     int found = EOF;
     if (length > 0 && std::fseek(file, long(length) + 3, SEEK_SET) == 0)
-        found = vpf::read_char(file);
+        found = vpf::stdio::read_char(file);
     std::fclose(file);
     return found == ';' ? 1 : 0;
 }

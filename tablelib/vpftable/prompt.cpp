@@ -1,6 +1,9 @@
 // Opening a table file with the data-disc prompt, and the critical-error
 // handler in force while it runs.
+#include "prompt.h"
+
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "internal.h"
@@ -48,20 +51,30 @@ bool open_is_final(const char *path) {
 
 }  // namespace
 
-extern "C" {
-
-FILE *open_with_prompt(const char *path, const char *mode, const char *disc_name) {
+FILE *vpf::prompted_open(const char *path, const char *mode, const char *disc_name,
+                         stream_opener open) {
     char *lines[4];
     std::memcpy(lines, prompt_lines, sizeof lines);
     handler_guard guard(device_error_handler);
     fill_line(disc_line, disc_line_room, disc_name);
     fill_line(path_line, path_line_room, path);
 
+    // The caller is told why the last try failed, whatever the prompt did
+    // to errno in between.
     for (;;) {
-        if (FILE *file = std::fopen(path, mode)) return file;
-        if (open_is_final(path)) return nullptr;
-        if (show_lines(lines, 4) == 0) return nullptr;
+        if (FILE *file = open(path, mode)) return file;
+        const int error = errno;
+        if (open_is_final(path) || show_lines(lines, 4) == 0) {
+            errno = error;
+            return nullptr;
+        }
     }
+}
+
+extern "C" {
+
+FILE *open_with_prompt(const char *path, const char *mode, const char *disc_name) {
+    return vpf::prompted_open(path, mode, disc_name, std::fopen);
 }
 
 int device_error_handler(int error_code, int device_info, void *device_header) {

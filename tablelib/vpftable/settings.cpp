@@ -1,12 +1,15 @@
 // The process-wide settings of the library.
 #include <bit>
 
+#include "column_types.h"
 #include "internal.h"
 
 extern "C" {
 int16_t byte_swap_active = 0;
 FILE *error_stream = nullptr;
+FILE *row_error_stream = nullptr;
+FILE *console_stream = nullptr;
 char data_drive = '\0';
 int16_t last_device_error = 0;
-const double null_double = std::bit_cast<double>(UINT64_C(0x7FFFFFFFFFFFFFFF));
+const double null_double = std::bit_cast<double>(vpf::null_double_bits);
 }

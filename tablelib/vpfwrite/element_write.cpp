@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "internal.h"
-#include "stdio_fast.h"
+#include "stdio_access.h"
 
 extern "C" int32_t VpfWrite(const void *buffer, int type, int32_t count, FILE *file) {
     if (!vpf::is_element_code(type)) {
@@ -17,7 +17,7 @@ extern "C" int32_t VpfWrite(const void *buffer, int type, int32_t count, FILE *f
     const auto *bytes = static_cast<const unsigned char *>(buffer);
     const size_t width = size_t(layout.width);
     if (byte_swap_active == 0 || layout.component == 0) {
-        return int32_t(vpf::write_items(bytes, width, size_t(count), file));
+        return int32_t(vpf::stdio::write_items(bytes, width, size_t(count), file));
     }
 
     unsigned char chunk[4096];
@@ -28,7 +28,7 @@ extern "C" int32_t VpfWrite(const void *buffer, int type, int32_t count, FILE *f
         const size_t n = left < per_chunk ? left : per_chunk;
         std::memcpy(chunk, bytes, n * width);
         vpf::reverse_components(chunk, n, layout);
-        last_written = vpf::write_items(chunk, width, n, file) == n;
+        last_written = vpf::stdio::write_items(chunk, width, n, file) == n;
         bytes += n * width;
         left -= n;
     }

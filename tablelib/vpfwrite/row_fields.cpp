@@ -2,8 +2,10 @@
 // the values put into it or taken out again before it is written.
 #include <cstring>
 
+#include "column_types.h"
 #include "internal.h"
 #include "platform.h"
+#include "rows.h"
 
 namespace {
 
@@ -15,22 +17,9 @@ bool in_range(int32_t field, const table_desc &table) {
 
 // A value whose block (with a text's terminator) would not fit a 32-bit
 // size; no stored row could hold it either.
-bool too_large(int32_t count, char type_code) {
-    return int64_t(count) * vpf::memory_size(type_code) + 1 > INT32_MAX;
-}
-
-// Types whose elements must come with the value.  A text may be none (the
-// empty text) and coordinates may be none (no data).
-constexpr bool needs_elements(char type_code) {
-    switch (type_code) {
-        case 'I':
-        case 'S':
-        case 'F':
-        case 'R':
-        case 'D':
-        case 'K': return true;
-        default: return false;
-    }
+bool too_large(int32_t count, const vpf::column_type *type) {
+    const int32_t element_bytes = type != nullptr ? type->memory_bytes : 0;
+    return int64_t(count) * element_bytes + 1 > INT32_MAX;
 }
 
 // A text of n characters: the caller's text cut to n, then blanks, so no
@@ -44,15 +33,16 @@ char *text_value(const char *text, int32_t n) {
     return block;
 }
 
-// Dates lie 20 bytes apart in a block of 21 per date, as rows read from a
-// table hold them, so that a date read can be stored and written again.
-// The spare bytes at the end are cleared; for a single date the first of
-// them is its terminator.
-void *date_value(const void *dates, int32_t count) {
-    const size_t stored = size_t(count) * size_t(vpf::stored_size('D'));
-    auto *block = static_cast<unsigned char *>(alloc_or_exit(count * vpf::memory_size('D')));
-    std::memcpy(block, dates, stored);
-    std::memset(block + stored, 0, size_t(count));
+// Elements held wider than stored (dates, 21 bytes each in memory) lie as
+// far apart as in the file, as rows read from a table hold them, so that a
+// value read can be stored and written again.  The spare bytes at the end
+// are cleared; for a single date the first of them is its terminator.
+void *spaced_value(const void *elements, int32_t count, const vpf::column_type &type) {
+    const size_t stored = size_t(count) * size_t(type.stored_bytes);
+    const size_t bytes = size_t(count) * size_t(type.memory_bytes);
+    auto *block = static_cast<unsigned char *>(alloc_or_exit(int32_t(bytes)));
+    std::memcpy(block, elements, stored);
+    std::memset(block + stored, 0, bytes - stored);
     return block;
 }
 
@@ -62,9 +52,10 @@ void *copied_value(const void *value, int32_t bytes) {
     return block;
 }
 
-// Coordinates may be too many for the memory left: the value then simply
-// has no data, and the row writer stores zeros for 'C'.
-void *coordinate_value(const void *value, int32_t bytes) {
+// Elements that may find no memory (coordinates) may also be given as
+// none: the value then simply has no data, and the row writer stores zeros
+// for the types that allow it.
+void *optional_value(const void *value, int32_t bytes) {
     if (value == nullptr) return nullptr;
     void *block = vpf::platform::allocate(bytes);
     if (block != nullptr) std::memcpy(block, value, size_t(bytes));
@@ -72,26 +63,26 @@ void *coordinate_value(const void *value, int32_t bytes) {
 }
 
 void report_count(int32_t count, int32_t element_count) {
-    std::printf("Invalid element count! (%ld, %ld)\n", long(count), long(element_count));
+    std::fprintf(vpf::console(), "Invalid element count! (%ld, %ld)\n", long(count),
+                 long(element_count));
 }
 
 // What the value's data is made of, once the count has been accepted;
 // false for a letter store_field does not handle.
-bool make_data(field_value &field, char type_code, int32_t element_count, const void *value,
-               int32_t count) {
-    if (!vpf::is_type_letter(type_code) || type_code == 'X') return false;
+bool make_data(field_value &field, const vpf::column_type *type, int32_t element_count,
+               const void *value, int32_t count) {
+    if (type == nullptr || type->form == vpf::value_form::nothing) return false;
     if (count == 0) return true;  // no elements, so no block at all
-    switch (type_code) {
-        case 'T':
-            field.data = text_value(static_cast<const char *>(value),
-                                    element_count > count ? element_count : count);
-            break;
-        case 'D': field.data = date_value(value, count); break;
-        case 'C':
-        case 'Z':
-        case 'B':
-        case 'Y': field.data = coordinate_value(value, count * vpf::memory_size(type_code)); break;
-        default: field.data = copied_value(value, count * vpf::memory_size(type_code)); break;
+    const int32_t bytes = count * type->memory_bytes;
+    if (type->form == vpf::value_form::text) {
+        field.data = text_value(static_cast<const char *>(value),
+                                element_count > count ? element_count : count);
+    } else if (type->form == vpf::value_form::elements && type->memory_bytes > type->stored_bytes) {
+        field.data = spaced_value(value, count, *type);
+    } else if (type->no_memory != vpf::on_no_memory::end_program) {
+        field.data = optional_value(value, bytes);
+    } else {
+        field.data = copied_value(value, bytes);
     }
     return true;
 }
@@ -101,14 +92,8 @@ bool make_data(field_value &field, char type_code, int32_t element_count, const 
 extern "C" {
 
 table_row new_row(table_desc table) {
-    // One spare entry, as rows read from a table have, so that a table
-    // without columns still gets a block of its own.
-    const int64_t bytes = int64_t(table.column_count + 1) * int64_t(sizeof(field_value));
-    auto *row = static_cast<table_row>(alloc_or_exit(bytes < INT32_MAX ? int32_t(bytes) : -1));
-    for (int32_t i = 0; i < table.column_count; ++i) {
-        row[i].count = table.columns[i].element_count;
-        row[i].data = nullptr;
-    }
+    table_row row = vpf::new_row_block(table.column_count, alloc_or_exit);
+    for (int32_t i = 0; i < table.column_count; ++i) row[i].count = table.columns[i].element_count;
     return row;
 }
 
@@ -117,6 +102,7 @@ int32_t store_field(int32_t field, table_row row, table_desc table, const void *
     if (row == nullptr || !in_range(field, table)) return -1;
     const column_def &column = table.columns[field];
     const char type_code = column.type_code;
+    const vpf::column_type *type = vpf::column_type_of(type_code);
     const int32_t element_count = column.element_count;
 
     if (element_count > 0 && count != element_count) {
@@ -124,17 +110,17 @@ int32_t store_field(int32_t field, table_row row, table_desc table, const void *
         return -1;
     }
     const int32_t longest = element_count > count ? element_count : count;
-    if (count < 0 || too_large(longest, type_code)) {
+    if (count < 0 || too_large(longest, type)) {
         report_count(count, element_count);
         return -1;
     }
-    if (value == nullptr && count > 0 && needs_elements(type_code)) return -1;
+    if (value == nullptr && count > 0 && type != nullptr && type->needs_data) return -1;
 
     field_value &target = row[field];
     target.count = count;
     std::free(target.data);
     target.data = nullptr;
-    if (!make_data(target, type_code, element_count, value, count)) {
+    if (!make_data(target, type, element_count, value, count)) {
         std::fprintf(vpf::messages(), "\ntabfill: No such data type < %c > in vpf\n", type_code);
         return -1;
     }

@@ -5,9 +5,9 @@
 // is.  Each row is flushed when it is done, so that a failed write is
 // reported for the row it belongs to (the move to the file's end for the
 // next row would flush it anyway).
-#include <bit>
 #include <cstring>
 
+#include "column_types.h"
 #include "internal.h"
 
 namespace {
@@ -31,16 +31,18 @@ int32_t stored_triplets_size(const unsigned char *triplets, int32_t count) {
 }
 
 fault check_value(const column_def &column, const field_value &field) {
-    const char type = column.type_code;
-    if (!vpf::is_type_letter(type)) return fault::no_such_type;
-    if (type == 'X') return fault::none;  // nothing of it is stored but a count
+    const vpf::column_type *type = vpf::column_type_of(column.type_code);
+    if (type == nullptr) return fault::no_such_type;
+    // Nothing of a value without data is stored but a count.
+    if (type->form == vpf::value_form::nothing) return fault::none;
     const bool variable = column.element_count < 0;
     if (variable ? field.count < 0
                  : column.element_count > 0 && field.count != column.element_count) {
         return fault::bad_count;
     }
     const int32_t elements = variable ? field.count : column.element_count;
-    if (elements > 0 && field.data == nullptr && type != 'C') return fault::no_data;
+    if (elements > 0 && field.data == nullptr && type->no_memory != vpf::on_no_memory::no_data)
+        return fault::no_data;
     return fault::none;
 }
 
@@ -48,6 +50,7 @@ fault check_value(const column_def &column, const field_value &field) {
 // stored count of 0 is not something every reader takes.  Fixed columns
 // store exactly what the header says, whatever the row holds.
 planned_value plan_value(const column_def &column, const field_value &field) {
+    const vpf::column_type &type = *vpf::column_type_of(column.type_code);
     planned_value plan{};
     plan.stores_count = column.element_count < 0;
     if (plan.stores_count) {
@@ -57,13 +60,12 @@ planned_value plan_value(const column_def &column, const field_value &field) {
     } else {
         plan.count = column.element_count;
     }
-    if (column.type_code == 'K') {
+    if (type.form == vpf::value_form::key_triplets) {
+        const void *triplets = plan.null_element ? type.null_element : field.data;
         plan.bytes +=
-            plan.null_element
-                ? 1
-                : stored_triplets_size(static_cast<const unsigned char *>(field.data), plan.count);
+            stored_triplets_size(static_cast<const unsigned char *>(triplets), plan.count);
     } else {
-        plan.bytes += int64_t(plan.count) * vpf::stored_size(column.type_code);
+        plan.bytes += int64_t(plan.count) * type.stored_bytes;
     }
     return plan;
 }
@@ -123,46 +125,30 @@ bool write_triplets(const unsigned char *triplets, int32_t count, FILE *file) {
     return ok;
 }
 
-bool write_null_element(char type_code, FILE *file) {
-    switch (type_code) {
-        case 'T': return wrote(VpfWrite(" ", elem_char, 1, file));
-        case 'I': {
-            const int32_t null_int = -2147483647;
-            return wrote(VpfWrite(&null_int, elem_long, 1, file));
-        }
-        case 'S': {
-            const int16_t null_short = -32767;
-            return wrote(VpfWrite(&null_short, elem_short, 1, file));
-        }
-        case 'F': {
-            const float null_float = std::bit_cast<float>(UINT32_C(0x7FFFFFFF));
-            return wrote(VpfWrite(&null_float, elem_float, 1, file));
-        }
-        case 'R': return wrote(VpfWrite(&null_double, elem_double, 1, file));
-        case 'D': return wrote(VpfWrite("                    ", elem_date, 1, file));
-        case 'K': return write_key_triplet(key_triplet{}, file) > 0;
-        case 'X': return true;
-        default: return write_zeros(vpf::stored_size(type_code), file);
+// A value without data has lost its elements to a failed allocation; they
+// are stored as zeros.
+bool write_elements(const vpf::column_type &type, const void *data, int32_t count, FILE *file) {
+    if (count == 0) return true;
+    if (data == nullptr) return write_zeros(int64_t(count) * type.stored_bytes, file);
+    switch (type.form) {
+        case vpf::value_form::text: return write_text(static_cast<const char *>(data), count, file);
+        case vpf::value_form::key_triplets:
+            return write_triplets(static_cast<const unsigned char *>(data), count, file);
+        case vpf::value_form::elements:
+            return wrote(VpfWrite(data, type.element_kind, count, file));
+        case vpf::value_form::nothing: return true;
     }
-}
-
-bool write_elements(char type_code, const field_value &field, int32_t count, FILE *file) {
-    if (count == 0 || type_code == 'X') return true;
-    if (field.data == nullptr) return write_zeros(int64_t(count) * vpf::stored_size('C'), file);
-    switch (type_code) {
-        case 'T': return write_text(static_cast<const char *>(field.data), count, file);
-        case 'K':
-            return write_triplets(static_cast<const unsigned char *>(field.data), count, file);
-        default: return wrote(VpfWrite(field.data, vpf::element_kind(type_code), count, file));
-    }
+    return true;
 }
 
 bool write_value(const column_def &column, const field_value &field, const planned_value &plan,
                  FILE *file) {
+    const vpf::column_type &type = *vpf::column_type_of(column.type_code);
     bool ok = true;
     if (plan.stores_count) ok = wrote(VpfWrite(&plan.count, elem_long, 1, file));
-    if (plan.null_element) return write_null_element(column.type_code, file) && ok;
-    return write_elements(column.type_code, field, plan.count, file) && ok;
+    if (type.form == vpf::value_form::nothing) return ok;
+    const void *data = plan.null_element ? type.null_element : field.data;
+    return write_elements(type, data, plan.count, file) && ok;
 }
 
 bool finish(FILE *file) { return std::fflush(file) == 0 && std::ferror(file) == 0; }

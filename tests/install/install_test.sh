@@ -6,12 +6,13 @@
 # find_package(vpftable) and through pkg-config - and runs it.
 #
 # usage: install_test.sh [--strip | --deb PACKAGE] CMAKE BUILD_DIR CONFIG C_COMPILER GENERATOR
-#                        VERSION [FLAGS]
+#                        VERSION [NM [FLAGS]]
 #   --strip: install with cmake --install --strip, and check that the
 #   installed programs carry no symbol table.
 #   --deb PACKAGE: instead of installing, unpack the Debian package with
 #   dpkg -x and check its control fields, its Debian layout (compressed
 #   manual pages, copyright file, changelog) and what lintian says of it.
+#   NM: the nm that reads the installed library (default: nm).
 #   FLAGS: extra compile and link flags for the consumer (the sanitizers the
 #   library was built with).
 # The user programs are those with a page in section 1 of man/.  Exits 77
@@ -29,7 +30,7 @@ case ${1:-} in
   shift 2
   ;;
 esac
-cmake=$1 build=$2 config=$3 cc=$4 generator=$5 version=$6 flags=${7:-}
+cmake=$1 build=$2 config=$3 cc=$4 generator=$5 version=$6 nm=${7:-nm} flags=${8:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source_man=$here/../../man
 work=$(mktemp -d "${TMPDIR:-/tmp}/vpftable-install.XXXXXX")
@@ -90,6 +91,7 @@ else
 fi
 
 # What is installed, and nothing more: no internal headers, no test pieces.
+# The public headers are vpftable.h and the version header it includes.
 libdir=$(cd "$prefix" && dirname "$(find . -name 'libvpftable.*' | head -n 1)")
 libdir=${libdir#./}
 [[ -n $libdir ]] || fail "no libvpftable under $prefix"
@@ -100,14 +102,14 @@ for page in "$source_man"/*.[1-9]; do
   pages+=("share/man/man${name##*.}/$name$man_suffix")
   [[ $name == *.1 ]] && programs+=("${name%.1}")
 done
-for file in include/vpftable.h "${programs[@]/#/bin/}" "${pages[@]}" "${docs[@]}" \
+for file in include/vpftable.h include/vpftable_version.h "${programs[@]/#/bin/}" "${pages[@]}" "${docs[@]}" \
   "$libdir/pkgconfig/vpftable.pc" "$libdir/cmake/vpftable/vpftableConfig.cmake" \
   "$libdir/cmake/vpftable/vpftableConfigVersion.cmake" \
   "$libdir/cmake/vpftable/vpftableTargets.cmake"; do
   [[ -e $prefix/$file ]] || fail "not installed: $file"
 done
 # shellcheck disable=SC2046 # one test per program
-extra=$(cd "$prefix" && find include bin -type f ! -name vpftable.h \
+extra=$(cd "$prefix" && find include bin -type f ! -name vpftable.h ! -name vpftable_version.h \
   $(printf -- '! -name %s ' "${programs[@]}"))
 [[ -z $extra ]] || fail "installed but not public: $extra"
 echo "ok: installed files (programs: ${programs[*]})"
@@ -129,6 +131,21 @@ if command -v man >/dev/null; then
 else
   echo "man not found: the installed pages are not rendered"
 fi
+
+# The installed library has no test seams; a shared one exports only what
+# vpftable.h declares.
+for library in "$prefix/$libdir"/libvpftable.*; do
+  [[ -f $library && ! -L $library ]] || continue
+  case $library in
+    *.a) symbols=$("$nm" -C "$library" 2>/dev/null) ;;
+    *) symbols=$("$nm" -C -D "$library") && bash "$here/check_exports.sh" "$nm" "$library" \
+      "$prefix/include/vpftable.h" ;;
+  esac
+  if grep -qE 'platform::testing|allocation_count' <<<"$symbols"; then
+    fail "$library holds the test seams"
+  fi
+done
+echo "ok: the installed library has no test seams"
 
 # A fixed-length table of one 'I' column and two rows, IDs 7 and 8: the
 # header length word (20, least significant byte first), the header text,

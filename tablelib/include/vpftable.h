@@ -16,13 +16,24 @@
  * 32-bit signed.  Every block the library hands to a caller comes from
  * malloc and is released with free (rows with release_row).
  *
- * This header compiles as C and as C++.
+ * This header compiles as C and as C++.  It includes vpftable_version.h,
+ * which gives the version the library was built as: VPFTABLE_VERSION_MAJOR,
+ * _MINOR, _PATCH, _STRING and one number to compare, VPFTABLE_VERSION_NUMBER.
  */
 #ifndef VPFTABLE_H
 #define VPFTABLE_H
 
 #include <stdint.h>
 #include <stdio.h>
+
+#include "vpftable_version.h"
+
+/* Marks what the library exports; everything else in it is hidden. */
+#if defined(__GNUC__) || defined(__clang__)
+#define VPFTABLE_API __attribute__((visibility("default")))
+#else
+#define VPFTABLE_API
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -150,22 +161,33 @@ typedef struct table_desc {
 
 /* Nonzero while element transfers must reverse byte order.  Every row read,
  * row write, index lookup and header parse sets it from its own table. */
-extern int16_t byte_swap_active;
+VPFTABLE_API extern int16_t byte_swap_active;
 
 /* Where the library writes its diagnostic messages; standard error when
  * left NULL. */
-extern FILE *error_stream;
+VPFTABLE_API extern FILE *error_stream;
 
 /* A failed open of a table file whose path begins with this drive letter is
  * final; any other failed open shows the data-disc prompt.  NUL at start. */
-extern char data_drive;
+VPFTABLE_API extern char data_drive;
+
+/* Where the reports of the calls that read rows and take fields out of
+ * them go (read_next_row, read_row_at, extract_field, row_cpy, ...), with
+ * the system's reason when a file of a table cannot be opened and the
+ * "hit RETURN" line; standard error when left NULL. */
+VPFTABLE_API extern FILE *row_error_stream;
+
+/* Where the library's console lines go: close_table's storage reports,
+ * store_field's count report, the out-of-memory report and the default
+ * show_lines; standard output when left NULL. */
+VPFTABLE_API extern FILE *console_stream;
 
 /* Code of the last disk error met while a table file was opened. */
-extern int16_t last_device_error;
+VPFTABLE_API extern int16_t last_device_error;
 
 /* The NaN with bits 0x7FFFFFFFFFFFFFFF: the 'R' null value, and narrowed to
  * a float (bits 0x7FFFFFFF) the 'F' null value. */
-extern const double null_double;
+VPFTABLE_API extern const double null_double;
 
 /* ------------------------------------------------------------------------
  * Element I/O and byte order.
@@ -190,20 +212,20 @@ typedef enum element_type {
  * elements for block transfers (characters, dates, and unswapped longs and
  * 2-D float coordinates), else 1 or 0 for whether the last element was
  * read; 0 when nothing was transferred. */
-int32_t VpfRead(void *buffer, int type, int32_t count, FILE *file);
+VPFTABLE_API int32_t VpfRead(void *buffer, int type, int32_t count, FILE *file);
 
 /* Write count elements; the caller's buffer is never modified.  Returns as
  * VpfRead does (writes of unswapped runs are block transfers). */
-int32_t VpfWrite(const void *buffer, int type, int32_t count, FILE *file);
+VPFTABLE_API int32_t VpfWrite(const void *buffer, int type, int32_t count, FILE *file);
 
 /* Copy 2, 4 or 8 bytes in reverse order; from and to must not overlap. */
-void reverse2(const void *from, void *to);
-void reverse4(const void *from, void *to);
-void reverse8(const void *from, void *to);
+VPFTABLE_API void reverse2(const void *from, void *to);
+VPFTABLE_API void reverse4(const void *from, void *to);
+VPFTABLE_API void reverse8(const void *from, void *to);
 
-double null_nan_value(void);
-int float_is_null(float f);   /* compares bytes with the 'F' null value */
-int double_is_null(double d); /* compares bytes with the 'R' null value */
+VPFTABLE_API double null_nan_value(void);
+VPFTABLE_API int float_is_null(float f);   /* compares bytes with the 'F' null value */
+VPFTABLE_API int double_is_null(double d); /* compares bytes with the 'R' null value */
 
 /* ------------------------------------------------------------------------
  * Header definitions.
@@ -212,21 +234,21 @@ int double_is_null(double d); /* compares bytes with the 'R' null value */
 /* Parse the header of table->table_file (mode_read) or
  * table->definition_text (mode_write) into the descriptor.  Returns the
  * fixed record length, -1 for variable-length rows, 0 when rejected. */
-int32_t parse_data_def(table_desc *table);
+VPFTABLE_API int32_t parse_data_def(table_desc *table);
 
 /* Remove trailing blanks (never the first character), then cut the string
  * at its first line end.  Changes s in place and returns it. */
-char *trim_trailing_blanks(char *s);
+VPFTABLE_API char *trim_trailing_blanks(char *s);
 
 /* Read one logical line of any length: comment lines ('#' first) are
  * skipped, a backslash before a line end continues the line.  NULL at the
  * end of the stream.  The line is the caller's (free). */
-char *get_line(FILE *stream);
+VPFTABLE_API char *get_line(FILE *stream);
 
 /* The header definition string (ending with ';') from the start of a text
  * definition file, or NULL with a message on messages (NULL: error_stream).
  * The string is the caller's (free). */
-char *read_text_defstr(FILE *file, FILE *messages);
+VPFTABLE_API char *read_text_defstr(FILE *file, FILE *messages);
 
 /* ------------------------------------------------------------------------
  * Opening and closing.
@@ -237,15 +259,27 @@ char *read_text_defstr(FILE *file, FILE *messages);
  * beginning with 'r' reads, any other writes; writing takes ownership of
  * definition_text, the new table's header ending with ';'.  A failed open
  * returns a descriptor whose is_open is 0. */
-table_desc vpf_open_table(const char *path, int16_t storage_request, const char *mode,
-                          char *definition_text);
+VPFTABLE_API table_desc vpf_open_table(const char *path, int16_t storage_request, const char *mode,
+                                       char *definition_text);
 
 /* Release everything the descriptor owns; for a table opened for writing,
  * complete its index header.  Does nothing for a table not open. */
-void close_table(table_desc *table);
+VPFTABLE_API void close_table(table_desc *table);
+
+/* Why the last vpf_open_table failed, for hosts that word their own
+ * messages: 0 after an open that succeeded; else the system's error number
+ * (an errno value: ENOENT, EACCES, EISDIR, ...) met opening or reading the
+ * table file or its index file, or VPF_ERROR_NOT_A_TABLE when the table
+ * file's header was rejected.  vpf_open_error_path names the file it
+ * speaks of, the table's or its index's path as the library opened it
+ * ("" after a successful open); the text stays valid until the next
+ * vpf_open_table. */
+#define VPF_ERROR_NOT_A_TABLE (-1)
+VPFTABLE_API int32_t vpf_open_error(void);
+VPFTABLE_API const char *vpf_open_error_path(void);
 
 /* 1 when the file's stored header length points at a ';', else 0. */
-int32_t is_table_file(const char *path);
+VPFTABLE_API int32_t is_table_file(const char *path);
 
 /* ------------------------------------------------------------------------
  * Data-disc prompt, device errors, memory.
@@ -253,37 +287,37 @@ int32_t is_table_file(const char *path);
 
 /* Open a table file; when that fails, ask for the data disc through
  * show_lines and try again for as long as show_lines answers nonzero. */
-FILE *open_with_prompt(const char *path, const char *mode, const char *disc_name);
+VPFTABLE_API FILE *open_with_prompt(const char *path, const char *mode, const char *disc_name);
 
 /* The message hook, supplied by the host program: show n lines, answer
- * nonzero to have the open tried again.  The library's default writes the
- * lines to standard output and answers 0. */
-int16_t show_lines(char **lines, int16_t n);
+ * nonzero to have the open tried again.  A host that defines none gets the
+ * library's, which writes the lines to standard output and answers 0. */
+VPFTABLE_API int16_t show_lines(char **lines, int16_t n);
 
 /* Critical-error handler, in force while open_with_prompt runs.  Disk
  * errors (top bit of device_info clear) are recorded in last_device_error
  * and ignored (result 0); other devices print "device error" and fail the
  * call (result -1). */
-int device_error_handler(int error_code, int device_info, void *device_header);
+VPFTABLE_API int device_error_handler(int error_code, int device_info, void *device_header);
 
 /* ------------------------------------------------------------------------
  * The record index.
  * ---------------------------------------------------------------------- */
 
 /* File offset and stored length of row n (clamped to 1..row_count). */
-int32_t row_file_offset(int32_t n, table_desc table);
-int32_t index_length(int32_t n, table_desc table);
+VPFTABLE_API int32_t row_file_offset(int32_t n, table_desc table);
+VPFTABLE_API int32_t index_length(int32_t n, table_desc table);
 
 /* ------------------------------------------------------------------------
  * Reading rows.
  * ---------------------------------------------------------------------- */
 
-table_row read_next_row(table_desc table); /* at the current position */
-key_triplet read_key_triplet(table_desc table);
-table_row read_row_at(int32_t n, table_desc table);
-table_row fetch_row(int32_t n, table_desc table); /* n clamped */
-table_row row_cpy(table_row row, table_desc table);
-void release_row(table_row row, table_desc table);
+VPFTABLE_API table_row read_next_row(table_desc table); /* at the current position */
+VPFTABLE_API key_triplet read_key_triplet(table_desc table);
+VPFTABLE_API table_row read_row_at(int32_t n, table_desc table);
+VPFTABLE_API table_row fetch_row(int32_t n, table_desc table); /* n clamped */
+VPFTABLE_API table_row row_cpy(table_row row, table_desc table);
+VPFTABLE_API void release_row(table_row row, table_desc table);
 
 /* ------------------------------------------------------------------------
  * Field access.
@@ -292,34 +326,74 @@ void release_row(table_row row, table_desc table);
 /* Column n's value.  A column defined with exactly one element is copied
  * into value and the result is NULL; any other gives a new block (free)
  * and writes the element count to *count. */
-void *extract_field(int32_t n, table_row row, table_desc table, void *value, int32_t *count);
+VPFTABLE_API void *extract_field(int32_t n, table_row row, table_desc table, void *value,
+                                 int32_t *count);
 
-int32_t column_index(const char *name, table_desc table); /* -1: none */
-void *extract_named_field(const char *name, int32_t row_number, table_desc table, void *value,
-                          int32_t *count);
-void *fetch_field(int32_t n, int32_t row_number, table_desc table, void *value, int32_t *count);
+VPFTABLE_API int32_t column_index(const char *name, table_desc table); /* -1: none */
+VPFTABLE_API void *extract_named_field(const char *name, int32_t row_number, table_desc table,
+                                       void *value, int32_t *count);
+VPFTABLE_API void *fetch_field(int32_t n, int32_t row_number, table_desc table, void *value,
+                               int32_t *count);
 
 /* Byte offset of column n's value within the stored row (without the
  * counts of variable-count columns); -1 when n is out of range. */
-int32_t field_offset(int16_t n, table_row row, table_desc table);
+VPFTABLE_API int32_t field_offset(int16_t n, table_row row, table_desc table);
 
 /* Write date as "MM/DD/YYYY hh:mm:ss" into out (20 bytes or more); returns
  * the characters written.  Terminates date at its position 20. */
-int16_t format_date_text(char *date, char *out);
+VPFTABLE_API int16_t format_date_text(char *date, char *out);
 
 /* ------------------------------------------------------------------------
- * Writing rows.
+ * Writing rows, to a table opened with mode "wb" and a definition text.
+ * A row is built with new_row and store_field, appended with
+ * write_next_row, and stays the caller's: release it with release_row.
  * ---------------------------------------------------------------------- */
 
-table_row new_row(table_desc table);
-int32_t store_field(int32_t field, table_row row, table_desc table, const void *value,
-                    int32_t count);
-void clear_field(int32_t field, table_row row, table_desc table);
-int32_t write_next_row(table_row row, table_desc *table);
-int32_t write_key_triplet(key_triplet value, FILE *file);
+/* A new row for the table: one value per column, each with its column's
+ * element count and no data.  No memory for it ends the program. */
+VPFTABLE_API table_row new_row(table_desc table);
+
+/* Puts a copy of count elements from value into column field of row; the
+ * value it held before is freed, and value stays the caller's.  The
+ * elements are as extract_field hands them out: texts are characters (cut
+ * at a NUL before count, padded with blanks to count), dates 20 characters
+ * each, key triplets key_triplet records.  A count of 0 keeps no data.
+ * value may be NULL for a text (blanks) and for coordinates (no data: a
+ * 'C' value is then written as zeros, and write_next_row refuses the other
+ * coordinate types); coordinates that find no memory keep no data alike,
+ * and no memory for any other value ends the program.
+ * Returns 0, or -1 and changes nothing: when row is NULL or field out of
+ * range; when count is refused ("Invalid element count! (count, column
+ * count)" on standard output: a fixed column takes exactly its count, and
+ * no count is negative or too large for a block); when value is NULL where
+ * elements are needed.  A column of type 'X', or of a letter outside the
+ * twelve, holds no value: -1 with a message on error_stream, and the field
+ * is left with the given count and no data. */
+VPFTABLE_API int32_t store_field(int32_t field, table_row row, table_desc table, const void *value,
+                                 int32_t count);
+
+/* Frees the data of column field's value and gives it its column's element
+ * count again; nothing for a field out of range or a value without data. */
+VPFTABLE_API void clear_field(int32_t field, table_row row, table_desc table);
+
+/* Appends the row to the table file and, for variable-length rows, its
+ * entry to the index file, both in the table's byte order; every value is
+ * checked before anything is written, and both files are flushed.  A
+ * variable value of no elements is stored as one null element.  Returns 0
+ * and counts the row in row_count.  Returns -1 without a message for no
+ * table, or no row where there are columns; with a message on error_stream
+ * for a value of an unknown type, a wrong count or no data (nothing is
+ * written then), a table file that cannot take the row, or a failed write. */
+VPFTABLE_API int32_t write_next_row(table_row row, table_desc *table);
+
+/* Writes one key triplet in its stored form (the size byte, then each id
+ * in the width its code gives) in the order byte_swap_active says.
+ * Returns the bytes written, 1 to 13, or -1 when file is NULL or a write
+ * failed. */
+VPFTABLE_API int32_t write_key_triplet(key_triplet value, FILE *file);
 
 /* The library's version, "MAJOR.MINOR.PATCH". */
-const char *vpftable_version(void);
+VPFTABLE_API const char *vpftable_version(void);
 
 #ifdef __cplusplus
 }

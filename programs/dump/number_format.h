@@ -1,12 +1,10 @@
-// Output shared by the dump programs: exact "%ld" and "%f" conversions
-// written straight into one large buffer, which goes to standard output.
+// Exact "%ld" and "%f" conversions, written straight into a buffer: pure
+// functions of their value, with no state and no output of their own.
 //
 // Dumps of large tables are almost all number formatting, so the numbers
 // never pass through printf.  What comes out is byte for byte what printf
 // gives for "%ld" of a 32-bit integer and "%f" of a float widened to double.
 #pragma once
-
-#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,17 +14,10 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <string_view>
 
-#include "vpftable.h"
-
 namespace dump {
-
-// ---- number formatting --------------------------------------------------
 
 // Room any one conversion may touch: "-2147483648", and "%f" of -FLT_MAX
 // (39 integer digits, the point and six decimals) with one byte to spare.
@@ -223,163 +214,6 @@ inline char *format_fixed(char *out, float value) {
     const uint64_t millionths = detail::round_half_even(magnitude * 1e6);
     if (magnitude_bits < detail::below_thousand) return detail::put_small_fixed(out, millionths);
     return detail::put_large_fixed(out, millionths);
-}
-
-// ---- standard output ------------------------------------------------------
-
-// One large buffer in front of standard output, handed to the stream
-// whole when it fills.  Copying it into the stream piece by piece would
-// cost a tenth of a large dump.
-//
-// The library writes to standard output too: the data-disc prompt while
-// the table opens, before any dump output; close_table's messages, so the
-// buffer is handed over before closing (sync); and the out-of-memory
-// report, after which the program ends - whatever is still buffered then
-// goes out at exit, behind the report.  On a terminal, where nobody waits
-// for speed, the buffer is handed over before every library call
-// (checkpoint), which keeps the dump in step with the library's messages
-// on the standard error stream as well.
-class output {
-public:
-    output() : interactive_(isatty(STDOUT_FILENO) != 0) {
-        // Not a terminal: one system call per full buffer, none per line.
-        // A buffered stream would copy each full buffer into its own and
-        // write it in two pieces; unbuffered, it writes it straight out.
-        // The library's few lines on standard output then go out at once,
-        // in the same order to the dump as before.
-        if (!interactive_) std::setvbuf(stdout, nullptr, _IONBF, 0);
-        active() = this;
-        static const bool registered = std::atexit(sync_active) == 0;
-        (void)registered;
-    }
-    ~output() {
-        sync();
-        active() = nullptr;
-    }
-    output(const output &) = delete;
-    output &operator=(const output &) = delete;
-
-    void text(std::string_view text) {
-        if (text.size() > capacity) {
-            sync();
-            write_out(text.data(), text.size());
-            return;
-        }
-        used_ = size_t(detail::put_text(room(text.size()), text) - buffer_);
-    }
-
-    void character(char c) {
-        *room(1) = c;
-        ++used_;
-    }
-
-    // "%ld" followed by tail.
-    void number(int32_t value, std::string_view tail) {
-        char *at = format_long(room(long_room + tail.size()), value);
-        used_ = size_t(detail::put_text(at, tail) - buffer_);
-    }
-
-    // "%f %f \n"
-    void coordinate(coord_2f point) {
-        char *at = format_fixed(room(2 * fixed_room + 3), point.x);
-        *at++ = ' ';
-        at = format_fixed(at, point.y);
-        at[0] = ' ';
-        at[1] = '\n';
-        used_ = size_t(at + 2 - buffer_);
-    }
-
-    void sync() {
-        if (used_ != 0) write_out(buffer_, used_);
-        used_ = 0;
-    }
-
-    // Before a library call.
-    void checkpoint() {
-        if (interactive_) sync();
-    }
-
-private:
-    static constexpr size_t capacity = size_t(1) << 16;
-
-    // The buffer in use, for a program ended from inside the library.
-    static output *&active() {
-        static output *in_use = nullptr;
-        return in_use;
-    }
-    static void sync_active() {
-        if (active() != nullptr) active()->sync();
-    }
-
-    // The write position, with at least bytes of room behind it.
-    char *room(size_t bytes) {
-        if (capacity - used_ < bytes) sync();
-        return buffer_ + used_;
-    }
-
-    static void write_out(const char *bytes, size_t size) {
-#if defined(__GLIBC__)
-        fwrite_unlocked(bytes, 1, size, stdout);
-#else
-        std::fwrite(bytes, 1, size, stdout);
-#endif
-    }
-
-    bool interactive_;
-    size_t used_ = 0;
-    char buffer_[capacity];
-};
-
-// ---- command line -----------------------------------------------------------
-
-// The table's path: the first argument as it stands, or else one line of
-// standard input of any length, without its line end.
-inline std::string table_path(int argc, char **argv) {
-    if (argc > 1) return argv[1];
-    std::string path;
-    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) path.push_back(char(c));
-    if (!path.empty() && path.back() == '\r') path.pop_back();
-    return path;
-}
-
-// --help and --version, each only as the sole argument: with anything
-// after it, the first argument is a table path like any other.  Returns
-// whether the option was answered.
-inline bool answer_option(int argc, char **argv, const char *program, const char *usage) {
-    if (argc != 2) return false;
-    const std::string_view option = argv[1];
-    if (option == "--help") {
-        std::fputs(usage, stdout);
-        return true;
-    }
-    if (option == "--version") {
-        std::printf("%s (vpftable) %s\n", program, vpftable_version());
-        return true;
-    }
-    return false;
-}
-
-// ---- the parts both dumps share ---------------------------------------------
-
-// Column 0's integers, each followed by tail: the single value, or every
-// element of the row's array.  The column definition decides which.
-inline void print_ids(output &out, table_row row, const table_desc &table, std::string_view tail) {
-    int32_t count = 0;
-    out.checkpoint();
-    if (table.columns[0].element_count == 1) {
-        int32_t id = 0;
-        extract_field(0, row, table, &id, &count);
-        out.number(id, tail);
-        return;
-    }
-    auto *ids = static_cast<int32_t *>(extract_field(0, row, table, nullptr, &count));
-    if (ids == nullptr) return;
-    for (int32_t i = 0; i < count; ++i) out.number(ids[i], tail);
-    std::free(ids);
-}
-
-inline bool is_id_column(const table_desc &table, int32_t c) {
-    return c == 0 && table.columns[0].type_code == 'I';
 }
 
 }  // namespace dump

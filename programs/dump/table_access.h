@@ -1,0 +1,94 @@
+// Tables as the tools read them: opened with their rows left in the file,
+// every failure said once as "PROGRAM: PATH: reason", and the rows walked
+// one at a time, a row that cannot be read reported by its number and
+// skipped.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dump/tool_program.h"
+#include "vpftable.h"
+
+namespace dump {
+
+// The library's messages while a tool runs: all three of its message
+// streams go to one scratch stream, so that what the library says about a
+// failed open or a damaged row becomes the reason in the tool's own line,
+// and nothing of it reaches the console in the library's own form.
+class library_messages {
+public:
+    library_messages();
+    ~library_messages();
+    library_messages(const library_messages &) = delete;
+    library_messages &operator=(const library_messages &) = delete;
+
+    // What the library wrote since the last call: its last non-empty line,
+    // without the table's name in front, or "" when it wrote nothing.
+    std::string take_last();
+
+private:
+    FILE *scratch_;
+    FILE *saved_[3];
+};
+
+// The rows FIRST-LAST of --rows, numbered from 1 and inclusive.
+struct row_range {
+    int64_t first = 1;
+    int64_t last = INT64_MAX;
+};
+
+// Reads "FIRST-LAST", "FIRST-", "-LAST" or "N"; nullopt when the text is
+// none of these or FIRST is below 1.
+std::optional<row_range> parse_row_range(std::string_view text);
+
+// A table open for reading, closed at the end of scope.
+class open_table {
+public:
+    // Opens path; when it fails, says why (the file, the system's reason,
+    // or that it is not a table) and leaves is_open() false.
+    open_table(const program &tool, const std::string &path, library_messages &messages);
+    ~open_table() { close_table(&table_); }
+    open_table(const open_table &) = delete;
+    open_table &operator=(const open_table &) = delete;
+
+    bool is_open() const { return table_.is_open != 0; }
+    const table_desc &table() const { return table_; }
+    const std::string &path() const { return path_; }
+
+private:
+    table_desc table_{};
+    std::string path_;
+};
+
+void report_damaged_row(const program &tool, std::string_view path, int64_t n,
+                        library_messages &messages);
+
+// Gives visit(n, row) every row of range that can be read, in order, until
+// it answers false; a row that cannot be read is reported ("PATH: row N:
+// reason") and skipped.  Returns status::damaged when any was skipped,
+// else status::complete.
+template <typename Visit>
+status walk_rows(const program &tool, const open_table &source, row_range range,
+                 library_messages &messages, Visit &&visit) {
+    const table_desc &table = source.table();
+    const int64_t last = range.last < table.row_count ? range.last : table.row_count;
+    status outcome = status::complete;
+    for (int64_t n = range.first; n <= last; ++n) {
+        table_row row = fetch_row(int32_t(n), table);
+        if (row == nullptr) {
+            report_damaged_row(tool, source.path(), n, messages);
+            outcome = status::damaged;
+            continue;
+        }
+        const bool go_on = visit(n, row);
+        release_row(row, table);
+        if (!go_on) break;
+    }
+    return outcome;
+}
+
+}  // namespace dump

@@ -1,0 +1,57 @@
+// The walk over a table that the dump programs share: every row fetched
+// in order and handed to the program's printer, and the helpers that take
+// a column's values out of a row.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "dump/output_sink.h"
+#include "vpftable.h"
+
+namespace dump {
+
+// Column c's values, each given to print: the single value (starting as
+// blank, which stays when the row has no data for it), or every element of
+// the row's array.  The column definition decides which.
+template <typename T, typename Print>
+void each_value(output &out, int32_t c, table_row row, const table_desc &table, T blank,
+                Print &&print) {
+    int32_t count = 0;
+    out.checkpoint();
+    if (table.columns[c].element_count == 1) {
+        T value = blank;
+        extract_field(c, row, table, &value, &count);
+        print(value);
+        return;
+    }
+    auto *values = static_cast<T *>(extract_field(c, row, table, nullptr, &count));
+    if (values == nullptr) return;
+    for (int32_t i = 0; i < count; ++i) print(values[i]);
+    std::free(values);
+}
+
+// Whether column c holds the row's IDs: column 0, when it is an integer
+// column.
+inline bool is_id_column(const table_desc &table, int32_t c) {
+    return c == 0 && table.columns[0].type_code == 'I';
+}
+
+// Column 0's integers, each followed by tail.
+inline void print_ids(output &out, table_row row, const table_desc &table, std::string_view tail) {
+    each_value<int32_t>(out, 0, row, table, 0, [&](int32_t id) { out.number(id, tail); });
+}
+
+using row_printer = void (*)(output &out, table_row row, const table_desc &table);
+
+// Opens the table at path for reading, its rows left in the file; gives
+// every row that can be read to print_row and writes row_end after every
+// row, read or not; closes the table and writes "END".  Returns the exit
+// status: 0, or 1 when the table could not be opened (the library has
+// said why).
+int dump_table(output &out, const std::string &path, row_printer print_row,
+               std::string_view row_end);
+
+}  // namespace dump

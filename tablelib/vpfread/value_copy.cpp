@@ -1,0 +1,37 @@
+#include "value_copy.h"
+
+#include <cstring>
+
+#include "internal.h"
+#include "platform.h"
+
+namespace vpf {
+
+char *copy_text(const field_value &field) {
+    if (field.data == nullptr || field.count < 0 || field.count == INT32_MAX) return nullptr;
+    const size_t length = strnlen(static_cast<const char *>(field.data), size_t(field.count));
+    auto *text = static_cast<char *>(read_module::alloc_or_exit(field.count + 1));
+    std::memcpy(text, field.data, length);
+    text[length] = '\0';
+    return text;
+}
+
+char *copy_character(const field_value &field) {
+    if (field.data == nullptr) return nullptr;
+    auto *copy = static_cast<char *>(read_module::alloc_or_exit(1));
+    *copy = *static_cast<const char *>(field.data);
+    return copy;
+}
+
+void *copy_elements(const field_value &field, const column_type &type) {
+    if (field.data == nullptr || field.count <= 0) return nullptr;
+    const int64_t bytes = int64_t(field.count) * type.memory_bytes;
+    if (bytes <= 0 || bytes > INT32_MAX) return nullptr;
+    void *copy = type.no_memory == on_no_memory::no_data
+                     ? platform::allocate(int32_t(bytes))
+                     : read_module::alloc_or_exit(int32_t(bytes));
+    if (copy != nullptr) std::memcpy(copy, field.data, size_t(bytes));
+    return copy;
+}
+
+}  // namespace vpf

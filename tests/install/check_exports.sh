@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# A shared vpftable library exports exactly what vpftable.h declares with
+# VPFTABLE_API: nothing internal, nothing of the test seams, nothing
+# missing.
+# usage: check_exports.sh NM LIBRARY HEADER
+set -euo pipefail
+
+nm=$1 library=$2 header=$3
+
+# The declared names: the last identifier before the '(' of a function or
+# the ';' of a variable, after each VPFTABLE_API.
+declared=$(grep -v '^#' "$header" | tr '\n' ' ' | grep -oE 'VPFTABLE_API[^;(]*' |
+  sed -E 's/.*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*) *$/\1/' | sort -u)
+# A sanitized build adds symbols of its own instrumentation (ASan's ODR
+# indicators beside every exported variable, for one); they are not the
+# library's.
+exported=$("$nm" -D --defined-only "$library" | awk '{print $NF}' |
+  grep -vE '^(__odr_asan\.|__asan_|__ubsan_|__sanitizer_|__sancov_)' | sort -u)
+
+[[ -n $declared ]] || { echo "FAIL: no VPFTABLE_API declarations in $header"; exit 1; }
+status=0
+extra=$(comm -13 <(echo "$declared") <(echo "$exported"))
+missing=$(comm -23 <(echo "$declared") <(echo "$exported"))
+if [[ -n $extra ]]; then
+  echo "FAIL: exported but not declared in vpftable.h:"$'\n'"$extra"
+  status=1
+fi
+if [[ -n $missing ]]; then
+  echo "FAIL: declared in vpftable.h but not exported:"$'\n'"$missing"
+  status=1
+fi
+((status == 0)) && echo "ok: $(wc -l <<<"$exported") symbols, all declared in vpftable.h"
+exit $status

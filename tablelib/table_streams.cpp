@@ -124,7 +124,7 @@ int64_t stream::length() const {
 
 int stream::seek_to(int64_t offset) const {
     if (entry_ != nullptr && entry_->read_only && !stdio::failed(file_)) {
-        const int64_t here = std::ftell(file_);
+        const int64_t here = stdio::tell(file_);
         if (here == offset) return 0;
         if (here >= 0 && offset > here && offset - here <= forward_skip_limit &&
             read_over(file_, offset - here))

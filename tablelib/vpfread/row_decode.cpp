@@ -35,6 +35,14 @@ struct value_extent {
     size_t memory;
 };
 
+// What the first pass keeps of a value for the second: its type, its
+// extent and where its elements start.
+struct measured_value {
+    const column_type *type;
+    value_extent extent;
+    const unsigned char *elements;
+};
+
 #if defined(__GNUC__)
 #define VPF_INLINE [[gnu::always_inline]] inline
 #else
@@ -182,26 +190,27 @@ VPF_INLINE void fill(const column_type &type, const unsigned char *stored,
     }
 }
 
-// Extents are kept for this many columns; a wider row is measured again
-// while it is filled.
-constexpr int32_t kept_extents = 64;
+// Rows of up to this many columns are decoded here; wider ones are left to
+// the value-by-value reader.
+constexpr int32_t most_columns = 64;
 
 // The block's size: the field values with the entry past the last, then
-// the data; -1 when the row does not decode within bytes.  The extents of
-// the first kept_extents columns are written to extents.
+// the data; -1 when the row does not decode within bytes.  Each value's
+// type, extent and elements go to values.
 int64_t measure_row(const table_desc &table, std::span<const unsigned char> bytes, bool swapping,
-                    value_extent *extents, size_t *consumed) {
+                    measured_value *values, size_t *consumed) {
     stored_bytes cursor(bytes, swapping);
     int64_t total = (int64_t(table.column_count) + 1) * int64_t(sizeof(field_value));
     for (int32_t i = 0; i < table.column_count; ++i) {
         const column_def &column = table.columns[i];
         const column_type *type = column_type_of(column.type_code);
-        value_extent extent{};
-        if (type == nullptr || !measure(column, *type, cursor, extent)) return -1;
-        if (i < kept_extents) extents[i] = extent;
-        total += int64_t(aligned(extent.memory));
-        if (total > largest_block) return -1;
+        measured_value &value = values[i];
+        if (type == nullptr || !measure(column, *type, cursor, value.extent)) return -1;
+        value.type = type;
+        value.elements = cursor.at() - value.extent.stored;
+        total += int64_t(aligned(value.extent.memory));
     }
+    if (total > largest_block) return -1;
     *consumed = bytes.size() - cursor.left();
     return total;
 }
@@ -235,9 +244,10 @@ key_triplet triplet_from_stored(unsigned char size_codes, const unsigned char *i
 
 table_row decode_row(const table_desc &table, std::span<const unsigned char> bytes,
                      size_t *consumed) {
+    if (table.column_count > most_columns) return nullptr;
     const bool swapping = swap_flag_for(table.msb_first) != 0;
-    value_extent extents[kept_extents];
-    const int64_t total = measure_row(table, bytes, swapping, extents, consumed);
+    measured_value values[most_columns];
+    const int64_t total = measure_row(table, bytes, swapping, values, consumed);
     if (total < 0) return nullptr;
     auto *block = static_cast<unsigned char *>(platform::allocate(int32_t(total)));
     if (block == nullptr) return nullptr;
@@ -245,24 +255,15 @@ table_row decode_row(const table_desc &table, std::span<const unsigned char> byt
     auto *row = reinterpret_cast<table_row>(block);
     const size_t values_bytes = (size_t(table.column_count) + 1) * sizeof(field_value);
     unsigned char *data = block + values_bytes;
-    stored_bytes cursor(bytes, swapping);
+    const bool msb_first = table.msb_first != 0;
     for (int32_t i = 0; i < table.column_count; ++i) {
-        const column_def &column = table.columns[i];
-        const column_type &type = *column_type_of(column.type_code);
-        value_extent extent{};
-        if (i < kept_extents) {
-            extent = extents[i];
-            if (column.element_count < 0) cursor.skip(sizeof(int32_t));
-            cursor.skip(extent.stored);
-        } else {
-            measure(column, type, cursor, extent);
-        }
-        row[i].count = extent.count;
+        const measured_value &value = values[i];
+        row[i].count = value.extent.count;
         row[i].data = nullptr;
-        if (extent.memory == 0) continue;
-        fill(type, cursor.at() - extent.stored, extent, swapping, table.msb_first != 0, data);
+        if (value.extent.memory == 0) continue;
+        fill(*value.type, value.elements, value.extent, swapping, msb_first, data);
         row[i].data = data;
-        data += aligned(extent.memory);
+        data += aligned(value.extent.memory);
     }
     row[table.column_count] = field_value{packed_row_mark, block + total};
     return row;

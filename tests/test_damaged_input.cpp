@@ -69,10 +69,11 @@ private:
 
 // What the files can make the library ask for at once: at most a column
 // definition per header byte, a key triplet's 13 bytes per stored byte,
-// and the two streams' buffers.
+// the two streams' buffers, and the mebibyte of blanks that the null
+// values of fixed texts may take in a small file.
 int64_t request_bound(size_t table_size, size_t index_size) {
     return int64_t(sizeof(column_def) + 16) * int64_t(table_size + index_size) +
-           int64_t(512) * 1024;
+           int64_t(512) * 1024 + (int64_t(1) << 20);
 }
 
 // Entries an index file of this size holds whole.
@@ -321,10 +322,11 @@ TEST(DamagedIndex, RowCountIsCutToTheEntriesTheIndexFileHolds) {
 // ---- the header's null values ----------------------------------------------
 
 // Every fixed 'T' column has a value in every row, so together their null
-// values need no more blanks than the file has bytes.  Counted column by
-// column, a header of many such columns asked for the file's size as many
-// times over: a 115 KB file took 394 MB.
-TEST(DamagedHeader, FixedTextColumnsTakeNoMoreBlanksTogetherThanTheFileHas) {
+// values need no more blanks than a table with rows has bytes; an empty
+// table gets up to 1 MiB.  Counted column by column, a header of many such
+// columns asked for the file's size as many times over: a 115 KB file took
+// 394 MB.
+TEST(DamagedHeader, FixedTextColumnsTakeNoMoreBlanksTogetherThanTheFileOr1MiB) {
     std::string text = "L;d;-;ID=I,1,P,x,:";
     for (int i = 1; i <= 200; ++i) text += "T" + std::to_string(i) + "=T,99999,N,x,:";
     text += ";";
@@ -339,8 +341,8 @@ TEST(DamagedHeader, FixedTextColumnsTakeNoMoreBlanksTogetherThanTheFileHas) {
     size_t blanks = 0;
     for (int32_t c = 1; c < table.column_count; ++c)
         blanks += std::strlen(table.columns[c].null_value.as_text);
-    EXPECT_EQ(blanks, content.size());
-    EXPECT_EQ(std::strlen(table.columns[1].null_value.as_text), content.size());
+    EXPECT_EQ(blanks, size_t(1) << 20);
+    EXPECT_EQ(std::strlen(table.columns[1].null_value.as_text), 99999u);
     EXPECT_EQ(table.row_count, 0);
     close_table(&table);
 }

@@ -278,7 +278,8 @@ TEST(Programs, a_missing_table_is_reported_and_ends_with_status_1) {
         // The prompt's path line has room for 54 characters.
         EXPECT_EQ(r.out,
                   "Please insert\nVPF data disc\nin data drive\n" + path.substr(0, 54) + "\nEND");
-        EXPECT_EQ(r.err, "\nvpf_open_table: error opening <" + path + ">\n");
+        EXPECT_EQ(r.err,
+                  "\nvpf_open_table: error opening <" + path + ">: No such file or directory\n");
         EXPECT_EQ(r.status, 1);
     }
 }
@@ -288,7 +289,7 @@ TEST(Programs, empty_standard_input_gives_an_empty_path) {
     for (const char *program : {TABCOORDS_PATH, TABTEXT_PATH}) {
         const run_result r = run(program, {}, "");
         EXPECT_EQ(r.out, "END");
-        EXPECT_EQ(r.err, "\nvpf_open_table: error opening <>\n");
+        EXPECT_EQ(r.err, "\nvpf_open_table: error opening <>: No such file or directory\n");
         EXPECT_EQ(r.status, 1);
     }
 }

@@ -138,13 +138,12 @@ bool ends_with_end(const std::string &out) {
     return out.size() >= 3 && out.compare(out.size() - 3, 3, "END") == 0;
 }
 
-// Both programs end their dump, with status 0 or 1 and no sanitizer report.
-void run_both_programs(const std::string &table_path, const std::string &what) {
+// Both programs end their dump with the status expected and no sanitizer
+// report.
+void run_both_programs(const std::string &table_path, const std::string &what, int status) {
     for (const char *program : {TABCOORDS_PATH, TABTEXT_PATH}) {
         const run_result result = run(program, table_path);
-        EXPECT_TRUE(result.status == 0 || result.status == 1)
-            << program << " on " << what << ": status " << result.status << "\n"
-            << result.err;
+        EXPECT_EQ(result.status, status) << program << " on " << what << "\n" << result.err;
         EXPECT_TRUE(ends_with_end(result.out)) << program << " on " << what;
         EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos)
             << program << " on " << what << "\n"
@@ -197,14 +196,16 @@ TEST(DamagedInput, IndexesCutAtEveryLengthOpenAndWalk) {
                 const int32_t whole = int32_t(std::min<int64_t>(3, entries_in(length)));
                 pair.open_and_walk(what, {whole, whole});
             }
-            run_both_programs(pair.table_path(), what);
+            // Rows the index does not hold are not there to fail.
+            run_both_programs(pair.table_path(), what, 0);
         }
     }
 }
 
 // The programs themselves on the cuts that matter most - inside the header,
 // at each row's first bytes and at the end of each row - and on every
-// eighth length between.
+// eighth length between.  A header cut short is no table (status 1); rows
+// cut off are rows that cannot be read (status 2).
 TEST(DamagedInput, ProgramsEndTheirDumpOnTablesCutShort) {
     const every_type::files files = every_type::make();
     std::set<size_t> lengths = {0, 1, 3, 4, 5};
@@ -216,7 +217,10 @@ TEST(DamagedInput, ProgramsEndTheirDumpOnTablesCutShort) {
     for (const size_t length : lengths) {
         if (length > files.table.size() || testing::Test::HasFailure()) continue;
         pair.write(cut(files.table, length), files.index);
-        run_both_programs(pair.table_path(), "table cut at " + std::to_string(length));
+        const int status = length < size_t(files.row_offsets[0]) ? 1
+                           : length < files.table.size()         ? 2
+                                                                 : 0;
+        run_both_programs(pair.table_path(), "table cut at " + std::to_string(length), status);
     }
 }
 

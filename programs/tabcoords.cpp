@@ -19,9 +19,10 @@ constexpr const char *usage =
     "two-dimensional float coordinate of the VPF table TABLE, each row closed\n"
     "by a line END, and END once more at the end.  Without TABLE, the path is\n"
     "read as one line from standard input.\n"
-    "Exit status: 0 after a complete dump; 1 when the table cannot be opened\n"
-    "or standard output cannot be written; 2 when rows or values of the table\n"
-    "cannot be read (the dump goes on past them).\n";
+    "Exit status: 0 after a complete dump; 1 when the table cannot be opened,\n"
+    "standard output cannot be written or memory runs out; 2 when rows or\n"
+    "values of the table cannot be read (the dump goes on past them); 3 after\n"
+    "\"Abnormal program termination\".\n";
 
 bool print_row(dump::output &out, table_row row, const table_desc &table) {
     bool whole = true;

@@ -21,9 +21,10 @@ constexpr const char *usage =
     "three blanks, then every text value of the VPF table TABLE on a line of\n"
     "its own, and END at the end.  Without TABLE, the path is read as one line\n"
     "from standard input.\n"
-    "Exit status: 0 after a complete dump; 1 when the table cannot be opened\n"
-    "or standard output cannot be written; 2 when rows or values of the table\n"
-    "cannot be read (the dump goes on past them).\n";
+    "Exit status: 0 after a complete dump; 1 when the table cannot be opened,\n"
+    "standard output cannot be written or memory runs out; 2 when rows or\n"
+    "values of the table cannot be read (the dump goes on past them); 3 after\n"
+    "\"Abnormal program termination\".\n";
 
 // A text of one element is a lone character; any other is a string.
 // Returns whether the text could be read.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -230,9 +231,20 @@ TEST(OpenTable, FailedOpensRecordTheFileAndTheSystemsReason) {
     }
 }
 
-// Where the test runs as root, the open runs as nobody, whom the file's
-// mode keeps out.  Reports through the exit status: 0 when the open failed
-// with EACCES for the path, 77 when it could not be tried.
+// Where the test runs as root, a child can run as nobody, whom a file's
+// mode keeps out; any other user is kept out already.
+bool can_run_unprivileged() {
+    if (::geteuid() != 0) return true;
+    const pid_t child = ::fork();
+    if (child == 0) std::_Exit(::setgid(65534) == 0 && ::setuid(65534) == 0 ? 0 : 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The open as nobody where the test runs as root.  Reports through the
+// exit status: 0 when it failed with EACCES for the path, 77 when it could
+// not be tried.
 [[noreturn]] void open_unreadable(const std::string &path) {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(77);
     if (::access(path.c_str(), R_OK) == 0) std::_Exit(77);
@@ -242,6 +254,7 @@ TEST(OpenTable, FailedOpensRecordTheFileAndTheSystemsReason) {
 }
 
 TEST(OpenTableDeathTest, AnUnreadableTableIsReportedWithTheSystemsReason) {
+    if (!can_run_unprivileged()) GTEST_SKIP() << "the open cannot run as an unprivileged user";
     fixture::temp_dir dir;
     const std::string path = dir.file("edg");
     write_variable_table(path, index_path_of(path), {variable_row(1, "a")});

@@ -1,0 +1,171 @@
+#include "dump/svg_path.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace dump::svg {
+
+namespace {
+
+constexpr std::string_view line_element =
+    "<path stroke-width=\"1\" stroke-linejoin=\"round\" stroke-linecap=\"round\" d=\"";
+constexpr std::string_view dot_element = "<path stroke-width=\"3\" stroke-linecap=\"round\" d=\"";
+constexpr std::string_view element_end = "\"/>\n";
+
+bool finite(pixel p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// A blank between two numbers, none where a minus sign parts them.
+void append_number(std::string &out, int64_t value, bool first_after_command) {
+    if (!first_after_command && value >= 0) out += ' ';
+    append_tenths(out, value);
+}
+
+}  // namespace
+
+bool clip_segment(const rectangle &area, pixel a, pixel b, double &t0, double &t1) {
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - area.left, area.right - a.x, a.y - area.top, area.bottom - a.y};
+    t0 = 0;
+    t1 = 1;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0) {
+            if (r > t1) return false;
+            if (r > t0) t0 = r;
+        } else {
+            if (r < t0) return false;
+            if (r < t1) t1 = r;
+        }
+    }
+    return true;
+}
+
+path_writer::path_writer(output &out, rectangle clip, int64_t step, size_t buffer_size)
+    : out_(out), clip_(clip), step_(step < 1 ? 1 : step), buffer_size_(buffer_size) {
+    lines_.reserve(buffer_size_ + 64);
+    dots_.reserve(buffer_size_ + 64);
+}
+
+void path_writer::add(pixel p) {
+    if (!finite(p)) {
+        end_piece();
+        has_previous_ = false;
+        return;
+    }
+    if (!has_previous_) {
+        if (clip_.contains(p)) position_in_plot(p);
+    } else {
+        const pixel from = previous_;
+        double t0 = 0, t1 = 1;
+        if (!finite({p.x - from.x, p.y - from.y}) || !clip_segment(clip_, from, p, t0, t1)) {
+            end_piece();
+        } else {
+            const auto at = [&](double t) {
+                return pixel{from.x + t * (p.x - from.x), from.y + t * (p.y - from.y)};
+            };
+            if (t0 > 0) {  // coming into the plot area
+                end_piece();
+                position_in_plot(at(t0));
+            }
+            position_in_plot(t1 < 1 ? at(t1) : p);
+            if (t1 < 1) end_piece();  // leaving it
+        }
+    }
+    has_previous_ = true;
+    previous_ = p;
+}
+
+void path_writer::end_line() {
+    end_piece();
+    has_previous_ = false;
+}
+
+void path_writer::position_in_plot(pixel p) {
+    const tenths at{std::llround(p.x * 10), std::llround(p.y * 10)};
+    if (kept_ == 0) {
+        keep(at);
+        return;
+    }
+    if (std::llabs(at.x - last_.x) < step_ && std::llabs(at.y - last_.y) < step_) {
+        has_dropped_ = true;
+        dropped_ = at;
+        return;
+    }
+    keep(at);
+}
+
+void path_writer::keep(tenths at) {
+    has_dropped_ = false;
+    if (kept_ == 0) {
+        last_ = at;
+        kept_ = 1;
+        return;
+    }
+    // A piece's first position goes out with its second; a full buffer
+    // goes out between two positions, the next element taking the line up
+    // where it stands.
+    const bool starts = kept_ == 1 || lines_.size() >= buffer_size_;
+    if (starts) {
+        if (lines_.size() >= buffer_size_) flush_lines();
+        append_move(lines_, last_);
+        lines_ += 'l';
+        if (kept_ == 1) ++written_;
+    }
+    append_step(last_, at, starts);
+    last_ = at;
+    ++kept_;
+    ++written_;
+}
+
+void path_writer::end_piece() {
+    if (has_dropped_ && !(dropped_ == last_)) keep(dropped_);
+    if (kept_ == 1) {
+        if (dots_.size() >= buffer_size_) flush_dots();
+        append_move(dots_, last_);
+        dots_ += "h0";
+        ++written_;
+    }
+    kept_ = 0;
+    has_dropped_ = false;
+}
+
+void path_writer::append_move(std::string &data, tenths at) {
+    data += 'M';
+    append_number(data, at.x, true);
+    append_number(data, at.y, false);
+}
+
+void path_writer::append_step(tenths from, tenths to, bool first_after_command) {
+    append_number(lines_, to.x - from.x, first_after_command);
+    append_number(lines_, to.y - from.y, false);
+}
+
+void path_writer::finish() {
+    end_piece();
+    flush_lines();
+    flush_dots();
+}
+
+void path_writer::flush_lines() {
+    if (lines_.empty()) return;
+    out_.text(line_element);
+    out_.text(lines_);
+    out_.text(element_end);
+    lines_.clear();
+}
+
+void path_writer::flush_dots() {
+    if (dots_.empty()) return;
+    out_.text(dot_element);
+    out_.text(dots_);
+    out_.text(element_end);
+    dots_.clear();
+}
+
+}  // namespace dump::svg

@@ -1,7 +1,6 @@
 #include "dump/svg_path.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace dump::svg {
 
@@ -52,10 +51,10 @@ path_writer::path_writer(output &out, rectangle clip, int64_t step, size_t buffe
     dots_.reserve(buffer_size_ + 64);
 }
 
-void path_writer::add(pixel p) {
+void path_writer::add_at_edge(pixel p) {
     if (!finite(p)) {
         end_piece();
-        has_previous_ = false;
+        has_previous_ = previous_inside_ = false;
         return;
     }
     if (!has_previous_) {
@@ -78,26 +77,13 @@ void path_writer::add(pixel p) {
         }
     }
     has_previous_ = true;
+    previous_inside_ = clip_.contains(p);
     previous_ = p;
 }
 
 void path_writer::end_line() {
     end_piece();
-    has_previous_ = false;
-}
-
-void path_writer::position_in_plot(pixel p) {
-    const tenths at{std::llround(p.x * 10), std::llround(p.y * 10)};
-    if (kept_ == 0) {
-        keep(at);
-        return;
-    }
-    if (std::llabs(at.x - last_.x) < step_ && std::llabs(at.y - last_.y) < step_) {
-        has_dropped_ = true;
-        dropped_ = at;
-        return;
-    }
-    keep(at);
+    has_previous_ = previous_inside_ = false;
 }
 
 void path_writer::keep(tenths at) {

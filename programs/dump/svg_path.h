@@ -42,8 +42,16 @@ public:
     path_writer(const path_writer &) = delete;
     path_writer &operator=(const path_writer &) = delete;
 
-    // The positions of one line, in order.
-    void add(pixel p);
+    // The positions of one line, in order.  Inline for the common case: a
+    // step from within the plot area to within it.
+    void add(pixel p) {
+        if (previous_inside_ && clip_.contains(p)) {
+            position_in_plot(p);
+            previous_ = p;
+        } else {
+            add_at_edge(p);
+        }
+    }
     void end_line();
     // Writes what the buffers hold.
     void finish();
@@ -56,7 +64,18 @@ private:
         bool operator==(const tenths &) const = default;
     };
 
-    void position_in_plot(pixel p);
+    void add_at_edge(pixel p);
+    // Rounded half up: the clip area's positions are not negative.
+    void position_in_plot(pixel p) {
+        const tenths at{int64_t(p.x * 10 + 0.5), int64_t(p.y * 10 + 0.5)};
+        if (kept_ > 0 && at.x - last_.x < step_ && last_.x - at.x < step_ &&
+            at.y - last_.y < step_ && last_.y - at.y < step_) {
+            has_dropped_ = true;
+            dropped_ = at;
+            return;
+        }
+        keep(at);
+    }
     void keep(tenths at);
     void end_piece();
     void append_move(std::string &data, tenths at);
@@ -79,6 +98,7 @@ private:
     tenths dropped_{0, 0};
     // The line's previous position, as given, for cutting at the edges.
     bool has_previous_ = false;
+    bool previous_inside_ = false;
     pixel previous_;
 
     int64_t written_ = 0;

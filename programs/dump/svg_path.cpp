@@ -1,5 +1,6 @@
 #include "dump/svg_path.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dump::svg {
@@ -21,13 +22,34 @@ void append_number(std::string &out, int64_t value, bool first_after_command) {
 
 }  // namespace
 
-bool clip_segment(const rectangle &area, pixel a, pixel b, double &t0, double &t1) {
+namespace {
+
+// Where the segment from a to b meets the edge: the edge's own coordinate
+// on the axis it cuts, the other one from the slope, so that a segment far
+// longer than the area (a double coordinate at 1e300, say) still ends
+// exactly at the edge.
+pixel on_edge(const rectangle &area, pixel a, pixel b, int edge) {
+    const double edges[4] = {area.left, area.right, area.top, area.bottom};
+    pixel p;
+    if (edge < 2) {
+        p.x = edges[edge];
+        p.y = std::clamp(a.y + (p.x - a.x) * ((b.y - a.y) / (b.x - a.x)), area.top, area.bottom);
+    } else {
+        p.y = edges[edge];
+        p.x = std::clamp(a.x + (p.y - a.y) * ((b.x - a.x) / (b.y - a.y)), area.left, area.right);
+    }
+    return p;
+}
+
+}  // namespace
+
+bool clip_segment(const rectangle &area, pixel &a, pixel &b, bool &entered, bool &left) {
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
     const double p[4] = {-dx, dx, -dy, dy};
     const double q[4] = {a.x - area.left, area.right - a.x, a.y - area.top, area.bottom - a.y};
-    t0 = 0;
-    t1 = 1;
+    double t0 = 0, t1 = 1;
+    int in_edge = -1, out_edge = -1;
     for (int i = 0; i < 4; ++i) {
         if (p[i] == 0) {
             if (q[i] < 0) return false;
@@ -36,12 +58,17 @@ bool clip_segment(const rectangle &area, pixel a, pixel b, double &t0, double &t
         const double r = q[i] / p[i];
         if (p[i] < 0) {
             if (r > t1) return false;
-            if (r > t0) t0 = r;
+            if (r > t0) t0 = r, in_edge = i;
         } else {
             if (r < t0) return false;
-            if (r < t1) t1 = r;
+            if (r < t1) t1 = r, out_edge = i;
         }
     }
+    entered = in_edge >= 0;
+    left = out_edge >= 0;
+    const pixel from = a;
+    if (entered) a = on_edge(area, from, b, in_edge);
+    if (left) b = on_edge(area, from, b, out_edge);
     return true;
 }
 
@@ -60,20 +87,18 @@ void path_writer::add_at_edge(pixel p) {
     if (!has_previous_) {
         if (clip_.contains(p)) position_in_plot(p);
     } else {
-        const pixel from = previous_;
-        double t0 = 0, t1 = 1;
-        if (!finite({p.x - from.x, p.y - from.y}) || !clip_segment(clip_, from, p, t0, t1)) {
+        pixel from = previous_, to = p;
+        bool entered = false, left = false;
+        if (!finite({p.x - from.x, p.y - from.y}) ||
+            !clip_segment(clip_, from, to, entered, left)) {
             end_piece();
         } else {
-            const auto at = [&](double t) {
-                return pixel{from.x + t * (p.x - from.x), from.y + t * (p.y - from.y)};
-            };
-            if (t0 > 0) {  // coming into the plot area
+            if (entered) {
                 end_piece();
-                position_in_plot(at(t0));
+                position_in_plot(from);
             }
-            position_in_plot(t1 < 1 ? at(t1) : p);
-            if (t1 < 1) end_piece();  // leaving it
+            position_in_plot(to);
+            if (left) end_piece();
         }
     }
     has_previous_ = true;

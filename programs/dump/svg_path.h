@@ -104,8 +104,9 @@ private:
     int64_t written_ = 0;
 };
 
-// The part of the segment from a to b that lies in the rectangle, as the
-// parameters t0 <= t1 in [0, 1] of its ends; false when none of it does.
-bool clip_segment(const rectangle &area, pixel a, pixel b, double &t0, double &t1);
+// Cuts the segment from a to b to the part of it in the rectangle: false
+// when none of it is; else a and b are the part's ends, and entered and
+// left tell whether a and b were moved to an edge.
+bool clip_segment(const rectangle &area, pixel &a, pixel &b, bool &entered, bool &left);
 
 }  // namespace dump::svg

@@ -232,6 +232,9 @@ TEST(Tabplot, OptionsShapeThePictureAndUsageErrorsDrawNothing) {
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_EQ(unwritable.err,
               "tabplot: " + dir.file("no/such/dir.svg") + ": No such file or directory\n");
+    const run_result full = run(TABPLOT_PATH, {"-o", "/dev/full", edges}, "", dir.path().string());
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "tabplot: /dev/full: No space left on device\n");
 }
 
 }  // namespace

@@ -18,9 +18,8 @@
 #include "dump/coordinates.h"
 #include "dump/output_file.h"
 #include "dump/output_sink.h"
-#include "dump/svg_palette.h"
 #include "dump/svg_path.h"
-#include "dump/svg_text.h"
+#include "dump/svg_picture.h"
 #include "dump/svg_view.h"
 #include "dump/table_access.h"
 #include "dump/tool_program.h"
@@ -55,8 +54,6 @@ constexpr dump::option_spec options[] = {
 
 constexpr int least_size = 50;
 constexpr int most_size = 100000;
-constexpr double title_band = 24;
-constexpr double legend_line = 16;
 
 // A table to draw: what the first look at it found.
 struct table_plan {
@@ -120,94 +117,6 @@ status add_extent(const dump::program &tool, const dump::open_table &source,
     });
 }
 
-// The rows again, after the extent pass reported the damaged ones.
-template <typename Visit>
-void walk_rows_again(const dump::open_table &source, dump::library_messages &messages,
-                     Visit &&visit) {
-    const table_desc &table = source.table();
-    for (int64_t n = 1; n <= table.row_count; ++n) {
-        table_row row = fetch_row(int32_t(n), table);
-        if (row == nullptr) {
-            (void)messages.take_last();
-            continue;
-        }
-        const bool go_on = visit(n, row);
-        release_row(row, table);
-        if (!go_on) break;
-    }
-}
-
-class picture {
-public:
-    picture(dump::output &out, const svg::view &view, const std::optional<std::string> &title)
-        : out_(out), view_(view), title_(title) {}
-
-    void begin() {
-        std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-        const std::string width = std::to_string(view_.width());
-        const std::string height = std::to_string(view_.height());
-        head += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" +
-                height + "\" viewBox=\"0 0 " + width + " " + height + "\">\n";
-        if (title_) head += "<title>" + svg::escaped(*title_) + "</title>\n";
-        head += "<rect width=\"" + width + "\" height=\"" + height + "\" fill=\"#FFFFFF\"/>\n";
-        const svg::rectangle &plot = view_.plot_area();
-        head += "<rect x=\"" + svg::pixels(plot.left) + "\" y=\"" + svg::pixels(plot.top) +
-                "\" width=\"" + svg::pixels(plot.right - plot.left) + "\" height=\"" +
-                svg::pixels(plot.bottom - plot.top) +
-                "\" fill=\"none\" stroke=\"#BBBBBB\" stroke-width=\"1\"/>\n";
-        head += "<g font-family=\"sans-serif\" font-size=\"11\" fill=\"#555555\">\n";
-        if (title_)
-            head += "<text x=\"" + svg::pixels(view_.width() / 2.0) +
-                    "\" y=\"17\" font-size=\"14\" text-anchor=\"middle\">" + svg::escaped(*title_) +
-                    "</text>\n";
-        const svg::box &e = view_.extent();
-        head += corner(plot.left, plot.top - 6, e.xmin, e.ymax, false);
-        head += corner(plot.right, plot.top - 6, e.xmax, e.ymax, true);
-        head += corner(plot.left, plot.bottom + 14, e.xmin, e.ymin, false);
-        head += corner(plot.right, plot.bottom + 14, e.xmax, e.ymin, true);
-        head += "</g>\n";
-        out_.text(head);
-    }
-
-    // A table's group: its colour and its title, then its paths.
-    void begin_table(const std::string &title) {
-        std::string head = "<g fill=\"none\" stroke=\"";
-        head += svg::colour_of(drawn_.size());
-        head += "\">\n<title>" + svg::escaped(title) + "</title>\n";
-        out_.text(head);
-        drawn_.push_back(title);
-    }
-    void end_table() { out_.text("</g>\n"); }
-
-    void end() {
-        std::string tail = "<g font-family=\"sans-serif\" font-size=\"11\">\n";
-        const double top = view_.plot_area().bottom + svg::margin;
-        for (size_t i = 0; i < drawn_.size(); ++i) {
-            const double line = top + legend_line * double(i);
-            tail += "<rect x=\"" + svg::pixels(svg::margin) + "\" y=\"" + svg::pixels(line + 3) +
-                    "\" width=\"10\" height=\"10\" fill=\"" + std::string(svg::colour_of(i)) +
-                    "\"/>\n";
-            tail += "<text x=\"" + svg::pixels(svg::margin + 16) + "\" y=\"" +
-                    svg::pixels(line + 12) + "\" fill=\"#333333\">" + svg::escaped(drawn_[i]) +
-                    "</text>\n";
-        }
-        tail += "</g>\n</svg>\n";
-        out_.text(tail);
-    }
-
-private:
-    static std::string corner(double x, double y, double value_x, double value_y, bool right) {
-        return "<text x=\"" + svg::pixels(x) + "\" y=\"" + svg::pixels(y) + "\"" +
-               (right ? " text-anchor=\"end\"" : "") + ">" + svg::shortest(value_x) + ", " +
-               svg::shortest(value_y) + "</text>\n";
-    }
-
-    dump::output &out_;
-    const svg::view &view_;
-    const std::optional<std::string> &title_;
-    std::vector<std::string> drawn_;
-};
-
 struct settings {
     std::optional<std::string> output;
     int width = 1024;
@@ -265,7 +174,7 @@ std::vector<table_plan> look_at_tables(const dump::program &tool, const dump::ar
 }
 
 status draw_table(const dump::program &tool, const table_plan &plan, bool walked_before,
-                  const svg::view &view, dump::output &out, picture &drawing,
+                  const svg::view &view, dump::output &out, svg::picture &drawing,
                   dump::library_messages &messages) {
     const dump::open_table source(tool, plan.path, messages);
     if (!source.is_open()) return status::failed;
@@ -288,10 +197,10 @@ status draw_table(const dump::program &tool, const table_plan &plan, bool walked
             });
             return !out.failed();
         };
-        if (walked_before)
-            walk_rows_again(source, messages, draw_row);
-        else
-            outcome = dump::walk_rows(tool, source, dump::row_range{}, messages, draw_row);
+        // After an extent pass the damaged rows have been reported once.
+        const dump::damaged_rows damage =
+            walked_before ? dump::damaged_rows::skip_quietly : dump::damaged_rows::report;
+        outcome = dump::walk_rows(tool, source, dump::row_range{}, messages, draw_row, damage);
     }
     drawing.end_table();
     return outcome;
@@ -315,8 +224,8 @@ int main(int argc, char **argv) {
 
     svg::box extent = s.extent ? *s.extent : svg::box{};
     if (!s.extent && !box.empty()) extent = {box.min[0], box.min[1], box.max[0], box.max[1]};
-    const svg::size_request request{s.width, s.height_cap, s.title ? title_band : 0,
-                                    legend_line * double(plans.size()) + 4};
+    const svg::size_request request{s.width, s.height_cap, s.title ? svg::title_band : 0,
+                                    svg::legend_line * double(plans.size()) + 4};
     const std::optional<svg::view> view = svg::view::fit(extent, request);
     if (!view)
         return tool.usage_error("--height " + std::to_string(s.height_cap) +
@@ -326,7 +235,7 @@ int main(int argc, char **argv) {
     if (!file.is_open()) return int(status::failed);
     {
         dump::output out(file.stream());
-        picture drawing(out, *view, s.title);
+        svg::picture drawing(out, *view, s.title);
         drawing.begin();
         for (const table_plan &plan : plans) {
             if (out.failed()) break;

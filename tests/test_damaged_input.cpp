@@ -20,6 +20,7 @@
 #include "fixture.h"
 #include "platform.h"
 #include "program_runner.h"
+#include "svg_check.h"
 #include "vpftable.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -154,6 +155,23 @@ void run_both_programs(const std::string &table_path, const std::string &what, i
     }
 }
 
+// tabplot ends its picture whatever the table holds: status 0, 1 or 2, a
+// well-formed SVG file, no sanitizer report.
+void run_tabplot(const std::string &table_path, const std::string &what) {
+    fixture::temp_dir dir;
+    const std::string picture = dir.file("pic.svg");
+    const run_result result = program_runner::run(TABPLOT_PATH, {"-o", picture, table_path});
+    EXPECT_TRUE(result.status == 0 || result.status == 1 || result.status == 2)
+        << "tabplot on " << what << ": status " << result.status << "\n"
+        << result.err;
+    EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << what << "\n" << result.err;
+    EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << what << "\n" << result.err;
+    EXPECT_TRUE(program_runner::read_text(picture).ends_with("</svg>\n")) << what;
+    if (!svg_check::xmllint().empty()) {
+        EXPECT_EQ(svg_check::xml_problems(picture), "") << what;
+    }
+}
+
 byte_string cut(const byte_string &bytes, size_t length) {
     return byte_string(bytes.begin(), bytes.begin() + ptrdiff_t(length));
 }
@@ -198,6 +216,7 @@ TEST(DamagedInput, IndexesCutAtEveryLengthOpenAndWalk) {
             }
             // Rows the index does not hold are not there to fail.
             run_both_programs(pair.table_path(), what, 0);
+            run_tabplot(pair.table_path(), what);
         }
     }
 }
@@ -221,6 +240,7 @@ TEST(DamagedInput, ProgramsEndTheirDumpOnTablesCutShort) {
                            : length < files.table.size()         ? 2
                                                                  : 0;
         run_both_programs(pair.table_path(), "table cut at " + std::to_string(length), status);
+        run_tabplot(pair.table_path(), "table cut at " + std::to_string(length));
     }
 }
 
@@ -249,6 +269,24 @@ TEST(DamagedInput, HostileBytesInTheHeaderAndFirstRows) {
                                        std::to_string(at) + " set to " + std::to_string(value),
                                    expected);
             }
+        }
+    }
+}
+
+// The description becomes the title and the legend of tabplot's picture:
+// whatever bytes it holds, the picture stays well-formed.
+TEST(DamagedInput, HostileBytesInTheDescriptionLeaveThePictureWellFormed) {
+    const every_type::files files = every_type::make();
+    const size_t start = 4 + every_type::header.find(';') + 1;
+    const size_t end = 4 + every_type::header.find(';', start - 4);
+    damaged_pair pair;
+    for (size_t at = start; at < end && !testing::Test::HasFailure(); ++at) {
+        for (const unsigned char value : hostile_values) {
+            byte_string damaged = files.table;
+            damaged[at] = value;
+            pair.write(damaged, files.index);
+            run_tabplot(pair.table_path(), "description byte " + std::to_string(at) + " set to " +
+                                               std::to_string(value));
         }
     }
 }

@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace vpf {
+class row_plan;
+}
+
 namespace vpf::streams {
 
 struct entry;
@@ -43,6 +47,10 @@ public:
     // keeps it, so that a row needs no seek to the file's end.
     int64_t append_position() const;
     void set_append_position(int64_t position) const;
+
+    // Where the decode plan of the rows the stream reads is kept, for as
+    // long as the stream; none for a stream the registry does not hold.
+    row_plan *plan() const;
 
 private:
     friend stream find(FILE *file);

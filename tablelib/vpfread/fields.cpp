@@ -16,13 +16,14 @@ bool is_single(const column_def &column) { return column.element_count == 1; }
 
 // The common sizes are copied as fixed sizes, which compile to a move
 // rather than a call: the dumps take a single id or character from every
-// row.
+// row, and edge rows hold four single key triplets.
 void copy_single(const field_value &field, int32_t bytes, void *value) {
     if (field.data == nullptr || value == nullptr) return;
     switch (bytes) {
         case 1: std::memcpy(value, field.data, 1); break;
         case 4: std::memcpy(value, field.data, 4); break;
         case 8: std::memcpy(value, field.data, 8); break;
+        case sizeof(key_triplet): std::memcpy(value, field.data, sizeof(key_triplet)); break;
         default: std::memcpy(value, field.data, size_t(bytes)); break;
     }
 }

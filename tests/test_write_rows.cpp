@@ -79,12 +79,8 @@ private:
 // A row of the table, released with everything in it.
 class owned_row {
 public:
-    explicit owned_row(const table_desc &table)
-        : row_(new_row(table)), columns_(table.column_count) {}
-    ~owned_row() {
-        for (int32_t i = 0; i < columns_; ++i) std::free(row_[i].data);
-        std::free(row_);
-    }
+    explicit owned_row(const table_desc &table) : row_(new_row(table)), table_(table) {}
+    ~owned_row() { release_row(row_, table_); }
     owned_row(const owned_row &) = delete;
     owned_row &operator=(const owned_row &) = delete;
 
@@ -93,7 +89,7 @@ public:
 
 private:
     table_row row_;
-    int32_t columns_;
+    table_desc table_;
 };
 
 // Routes error_stream to a capture for the test's duration.

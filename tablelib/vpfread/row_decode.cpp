@@ -121,6 +121,18 @@ VPF_INLINE bool measure(const column_step &step, stored_bytes &cursor, value_ext
     return true;
 }
 
+// Zeroes the tail of a value's data: a text's terminator and the byte
+// after it, a date's terminator.  Those are a byte or two, for which a call
+// to memset costs more than the stores.
+void clear(unsigned char *bytes, size_t count) {
+    switch (count) {
+        case 0: break;
+        case 1: bytes[0] = 0; break;
+        case 2: bytes[0] = bytes[1] = 0; break;
+        default: std::memset(bytes, 0, count); break;
+    }
+}
+
 // A text of one element is a lone character.  Any other is a string in a
 // block of count + 2 bytes, cut at its first NUL and zero after it.
 void fill_text(const unsigned char *stored, const value_extent &extent, unsigned char *data) {
@@ -131,7 +143,7 @@ void fill_text(const unsigned char *stored, const value_extent &extent, unsigned
     const auto *nul = static_cast<const unsigned char *>(std::memchr(stored, 0, extent.stored));
     const size_t length = nul != nullptr ? size_t(nul - stored) : extent.stored;
     std::memcpy(data, stored, length);
-    std::memset(data + length, 0, extent.memory - length);
+    clear(data + length, extent.memory - length);
 }
 
 // Elements held wider than stored (dates) lie stored_bytes apart, and the
@@ -146,8 +158,7 @@ void fill_elements(const unsigned char *stored, const value_extent &extent, cons
         default: std::memcpy(data, stored, extent.stored); break;
     }
     if (step.reversed) reverse_components(data, size_t(extent.count), step.layout);
-    if (extent.memory > extent.stored)
-        std::memset(data + extent.stored, 0, extent.memory - extent.stored);
+    if (extent.memory > extent.stored) clear(data + extent.stored, extent.memory - extent.stored);
 }
 
 // An id of width bytes (0, 1, 2 or 4) at at, where four bytes can be

@@ -118,11 +118,11 @@ constexpr int32_t memory_size(char letter) {
 
 // ---- key triplets --------------------------------------------------------------
 
-// Width in bytes of a key triplet id with the given 2-bit size code.
-constexpr int32_t id_width(unsigned code) {
-    constexpr int32_t widths[4] = {0, 1, 2, 4};
-    return widths[code & 3u];
-}
+// Width in bytes of a key triplet id with the given 2-bit size code: 0, 1,
+// 2 or 4, which is half of two to the code's power (computed, so that no
+// table has to be loaded for each of a row's ids).
+constexpr int32_t id_width(unsigned code) { return int32_t((1u << (code & 3u)) >> 1); }
+static_assert(id_width(0) == 0 && id_width(1) == 1 && id_width(2) == 2 && id_width(3) == 4);
 
 // Stored bytes of a key triplet with these size codes: 1 to 13.
 constexpr int32_t key_triplet_size(unsigned char size_codes) {

@@ -177,12 +177,17 @@ int32_t id_of_width(const unsigned char *at, int32_t width, bool msb_first) {
 // at most, and three more behind the last id.
 constexpr size_t triplet_load_room = 16;
 
-// The triplet at stored, whose ids are loaded straight from the row where
-// triplet_load_room bytes lie before end, else through a copy.
-key_triplet triplet_at(const unsigned char *stored, const unsigned char *end, bool msb_first) {
+// The triplet at *stored, whose ids are loaded straight from the row where
+// triplet_load_room bytes lie before end, else through a copy; *stored
+// moves past it.
+key_triplet take_triplet(const unsigned char *&stored, const unsigned char *end, bool msb_first) {
     const unsigned char size_codes = stored[0];
-    if (size_t(end - stored) < triplet_load_room)
-        return triplet_from_stored(size_codes, stored + 1, size_t(end - stored) - 1, msb_first);
+    if (size_t(end - stored) < triplet_load_room) {
+        const key_triplet key =
+            triplet_from_stored(size_codes, stored + 1, size_t(end - stored) - 1, msb_first);
+        stored += key_triplet_size(size_codes);
+        return key;
+    }
     int32_t ids[3];
     const unsigned char *at = stored + 1;
     for (int k = 0; k < 3; ++k) {
@@ -190,14 +195,14 @@ key_triplet triplet_at(const unsigned char *stored, const unsigned char *end, bo
         ids[k] = id_of_width(at, width, msb_first);
         at += width;
     }
+    stored = at;
     return key_triplet{size_codes, ids[0], ids[1], ids[2]};
 }
 
 void fill_triplets(const unsigned char *stored, const unsigned char *end,
                    const value_extent &extent, bool msb_first, unsigned char *data) {
     for (int32_t i = 0; i < extent.count; ++i) {
-        const key_triplet key = triplet_at(stored, end, msb_first);
-        stored += key_triplet_size(key.size_codes);
+        const key_triplet key = take_triplet(stored, end, msb_first);
         std::memcpy(data + size_t(i) * sizeof key, &key, sizeof key);
     }
 }

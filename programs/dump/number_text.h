@@ -4,6 +4,7 @@
 // null in JSON, which has no such numbers.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -17,6 +18,22 @@ inline constexpr size_t number_room = shortest_room;
 
 template <typename Number>
 char *put_plain_number(char *out, Number value) {
+    if (std::isnan(value)) return detail::put_text(out, "nan");
+    if (std::isinf(value)) return detail::put_text(out, value < 0 ? "-inf" : "inf");
+    return format_shortest(out, value);
+}
+
+// Floats of 16 to 1024, most coordinates, straight to their short way:
+// NaN and the infinities are none of them.
+template <>
+inline char *put_plain_number<float>(char *out, float value) {
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    const uint32_t exponent = (bits >> 23) & 0xFFu;
+    if (exponent - detail::first_six_place_exponent <=
+            detail::last_decimal_exponent - detail::first_six_place_exponent &&
+        (bits & 0x7FFFFFu) != 0) {
+        if (char *end = detail::put_decimal_float<6>(out, bits, exponent)) return end;
+    }
     if (std::isnan(value)) return detail::put_text(out, "nan");
     if (std::isinf(value)) return detail::put_text(out, value < 0 ? "-inf" : "inf");
     return format_shortest(out, value);

@@ -4,17 +4,19 @@
 // 49.39.  Finite values only; the callers decide how NaN and the
 // infinities are written.
 //
-// Floats of the magnitudes coordinates have take a short way that gives
-// the same characters as std::to_chars, about three times faster: the
-// nearest decimal with d places is tried for d going down from the number
-// of places that is sure to round-trip, and the last that still does is
-// the shortest.  Everything else, and every case near a tie, goes to
-// std::to_chars itself.
+// Floats of the magnitudes coordinates have take short ways that give the
+// same characters as std::to_chars (compared over every float they cover):
+// from 1 to 1024 the nearest decimal of 6 or 7 places with as many digits
+// rounded away as still read back, without a branch on the digits; from
+// 2^-16 to 2^24 the nearest decimal of d places, tried for d going down
+// from the number of places that is sure to read back.  Everything else,
+// and every case near a tie, goes to std::to_chars itself.
 #pragma once
 
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -160,39 +162,46 @@ inline char *put_short_float_exactly(char *out, uint32_t bits, uint32_t exponent
     return put_decimal(out, best.digits, places, whole, negative);
 }
 
-// Magnitudes from 1 to below 1024, most coordinates in degrees: there a
-// float times 10^P, P = 7 below 16 and 6 above, is its significand times
-// 5^P over 2^(150 - exponent - P), and the nearest decimal of P places
-// always reads back.  Twice that, 2 * 5^P * significand, is an integer of
-// at most 42 bits over 2^(151 - exponent - P), and half the float's
-// spacing is 5^P in the same units: a decimal reads back when it lies
-// less than 5^P from it.  The shortest decimal is the one of P places
-// with the most digits rounded away that still reads back.
+// Magnitudes from 1 to below 1024, most coordinates in degrees, as "%f"
+// writes them: the nearest decimal of P places (P = 7 below 16, 6 above),
+// then as many of its last digits rounded away as still read back, found
+// from its last three digits.  The float times 10^P is exact in a double
+// (at most 24 + 17 significant bits), and so is half the float's spacing
+// times 10^P, the reach: a decimal reads back when it lies less than the
+// reach from the float.  The spacing is above 10^-P, so the nearest
+// decimal of P places always reads back; the reach is at most 61 units of
+// 10^-P, so that cutting three digits is rare.
 inline constexpr uint32_t first_decimal_exponent = 127;
+inline constexpr uint32_t first_six_place_exponent = 131;
 inline constexpr uint32_t last_decimal_exponent = 137;
 
-constexpr int decimal_places(uint32_t exponent) { return exponent < 131 ? 7 : 6; }
+inline constexpr std::array<double, 11> decimal_reach = [] {
+    std::array<double, 11> reach{};
+    for (uint32_t e = first_decimal_exponent; e <= last_decimal_exponent; ++e) {
+        double half_spacing = e < first_six_place_exponent ? 1e7 : 1e6;
+        for (uint32_t i = e; i < 151; ++i) half_spacing /= 2;
+        reach[e - first_decimal_exponent] = half_spacing;
+    }
+    return reach;
+}();
 
-// The nearest multiple of unit, in units of 10^-P, and whether it reads
-// back; a value half way between two multiples leaves the choice to
-// std::to_chars (tie).
-struct rounding {
-    uint64_t value;
-    bool reads_back;
-    bool tie;
+// The multiple of unit nearest to the float, below or above the decimal's
+// multiple below, and its distance from the float.
+struct nearest_multiple {
+    uint32_t value;
+    double off;
 };
 
-template <uint64_t Unit>
-rounding round_to(uint64_t floor_value, uint64_t below_point, int shift, uint64_t reach) {
-    const uint64_t rest = floor_value % Unit;
-    const uint64_t off_below = (rest << shift) + below_point;
-    const uint64_t off_above = (Unit << shift) - off_below;
-    const bool up = off_above < off_below;
-    const uint64_t off = up ? off_above : off_below;
-    return {floor_value - rest + (up ? Unit : 0), off < reach, off_above == off_below};
+// Which side is nearer is as good as random, so neither choice is a
+// branch: a mask for the value, a minimum for the distance.
+inline nearest_multiple nearest_of(double scaled, uint32_t below, uint32_t unit) {
+    const double down = scaled - double(int32_t(below));
+    const double up = double(unit) - down;
+    const uint32_t upward = 0u - uint32_t(up < down);
+    return {below + (unit & upward), down < up ? down : up};
 }
 
-// ".ddddddd": the point and the seven decimals of a value below 10^7.
+// ".ddddddd": the point and seven decimals of a value below 10^7.
 inline void put_seven_decimals(char *out, uint32_t ten_millionths) {
     const uint32_t high = ten_millionths / 1000000;
     put_decimals(out + 1, ten_millionths - high * 1000000);
@@ -200,52 +209,39 @@ inline void put_seven_decimals(char *out, uint32_t ten_millionths) {
     out[1] = char('0' + high);
 }
 
-// Rounding more than one digit away is rare for measured values: it is
-// tried digit by digit only when one digit could be, for as long as the
-// next digit can be too.  If a multiple of 10^k reads back, so does that
-// multiple of 10^(k-1).
-template <int Places, uint64_t Unit>
-void round_further(uint64_t floor_value, uint64_t below_point, int shift, uint64_t reach,
-                   rounding &best, int &cut) {
-    if constexpr (Unit <= (Places == 7 ? 10000000u : 1000000u)) {
-        const rounding next = round_to<Unit>(floor_value, below_point, shift, reach);
-        if (!next.reads_back) return;
-        best = next;
-        ++cut;
-        round_further<Places, Unit * 10>(floor_value, below_point, shift, reach, best, cut);
-    }
-}
-
 template <int Places>
-inline char *put_decimal_float(char *out, uint32_t bits, uint32_t exponent) {
-    constexpr uint64_t reach = Places == 7 ? 78125 : 15625;  // 5^P
-    const uint64_t twice = 2 * reach * ((bits & 0x7FFFFFu) | 0x800000u);
-    const int shift = int(151 - exponent) - Places;
-    const uint64_t floor_value = twice >> shift;
-    const uint64_t below_point = twice & ((uint64_t(1) << shift) - 1);
-    // The nearest of P places: the value rounded half up, unless half way.
-    const uint64_t half = uint64_t(1) << (shift - 1);
-    rounding best{floor_value + uint64_t(below_point >= half), true, below_point == half};
-    int cut = 0;
-    const rounding one_digit = round_to<10>(floor_value, below_point, shift, reach);
-    if (one_digit.reads_back) {
-        best = one_digit;
-        cut = 1;
-        round_further<Places, 100>(floor_value, below_point, shift, reach, best, cut);
-    }
-    if (best.tie) return nullptr;
+char *put_decimal_float(char *out, uint32_t bits, uint32_t exponent) {
+    constexpr uint32_t scale = Places == 7 ? 10000000 : 1000000;
+    const double scaled = double(std::bit_cast<float>(bits & 0x7FFFFFFFu)) * double(scale);
+    const double reach = decimal_reach[exponent - first_decimal_exponent];
+    const auto decimal = uint32_t(round_half_even(scaled));
+    const uint32_t thousands = decimal / 1000 * 1000;
+    const uint32_t last_three = decimal - thousands;
+    const uint32_t hundreds = thousands + (last_three * 41 >> 12) * 100;
+    const uint32_t last_two = decimal - hundreds;
+    const uint32_t tens = hundreds + (last_two * 205 >> 11) * 10;
+    const nearest_multiple ten = nearest_of(scaled, tens, 10);
+    const nearest_multiple hundred = nearest_of(scaled, hundreds, 100);
+    const nearest_multiple thousand = nearest_of(scaled, thousands, 1000);
+    // Three digits cut, two multiples equally near, or the decimal half
+    // way between two: the general way.
+    const bool rare = (thousand.off < reach) | (ten.off == 5.0) | (hundred.off == 50.0) |
+                      (std::fabs(scaled - double(int32_t(decimal))) == 0.5);
+    if (rare) return nullptr;
+    const bool cut_ten = ten.off < reach;
+    const bool cut_hundred = hundred.off < reach;
+    // Masks again: whether a digit can be cut is as good as random.
+    uint32_t value = decimal ^ ((decimal ^ ten.value) & (0u - uint32_t(cut_ten)));
+    value ^= (value ^ hundred.value) & (0u - uint32_t(cut_hundred));
     *out = '-';
     out += bits >> 31;
-    constexpr uint32_t scale = Places == 7 ? 10000000 : 1000000;
-    const auto value = uint32_t(best.value);
     const uint32_t whole = value / scale;
     out = whole < 1000 ? put_below_thousand(out, whole) : put_unsigned(out, whole);
     if constexpr (Places == 7)
         put_seven_decimals(out, value - whole * scale);
     else
         put_decimals(out, value - whole * scale);
-    // The point and the decimals kept; none when all are cut.
-    return cut == Places ? out : out + 1 + Places - cut;
+    return out + 1 + Places - int(cut_ten) - int(cut_hundred);
 }
 
 // The short way, or nullptr when the float is not for it.
@@ -254,9 +250,11 @@ inline char *put_short_float(char *out, float value) {
     const uint32_t exponent = (bits >> 23) & 0xFFu;
     // A power of two has a narrower gap below it than above.
     if ((bits & 0x7FFFFFu) == 0) return nullptr;
-    if (exponent >= first_decimal_exponent && exponent <= last_decimal_exponent)
-        return decimal_places(exponent) == 7 ? put_decimal_float<7>(out, bits, exponent)
-                                             : put_decimal_float<6>(out, bits, exponent);
+    if (exponent >= first_six_place_exponent && exponent <= last_decimal_exponent) {
+        if (char *end = put_decimal_float<6>(out, bits, exponent)) return end;
+    } else if (exponent >= first_decimal_exponent && exponent < first_six_place_exponent) {
+        if (char *end = put_decimal_float<7>(out, bits, exponent)) return end;
+    }
     if (exponent >= first_short_exponent && exponent <= last_short_exponent)
         return put_short_float_exactly(out, bits, exponent);
     return nullptr;

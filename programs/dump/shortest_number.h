@@ -126,13 +126,12 @@ inline char *put_decimal(char *out, uint64_t digits, int places, uint64_t whole,
     }
     if (whole == 0 && scientific_length(digit_count(fraction)) < places + 2) return nullptr;
     if (negative) *out++ = '-';
-    // The common case, coordinates of a few hundred units at most, in
-    // two stores as "%f" writes them; the decimals past places are
-    // overwritten by what follows.
+    // The common case, a few hundred units at most, as "%f" writes it; the
+    // decimals past places are overwritten by what follows.
     if (whole < 1000 && places <= 6) {
-        out = put_below_thousand(out, uint32_t(whole));
-        put_decimals(out, uint32_t(fraction * powers_of_ten_to_places[size_t(6 - places)]));
-        return out + 1 + places;
+        const uint64_t millionths =
+            whole * 1000000 + fraction * powers_of_ten_to_places[size_t(6 - places)];
+        return put_small_fixed(out, uint32_t(millionths)) - (6 - places);
     }
     out = put_unsigned(out, whole);
     *out++ = '.';
@@ -201,12 +200,18 @@ inline nearest_multiple nearest_of(double scaled, uint32_t below, uint32_t unit)
     return {below + (unit & upward), down < up ? down : up};
 }
 
-// ".ddddddd": the point and seven decimals of a value below 10^7.
-inline void put_seven_decimals(char *out, uint32_t ten_millionths) {
-    const uint32_t high = ten_millionths / 1000000;
-    put_decimals(out + 1, ten_millionths - high * 1000000);
-    out[0] = '.';
-    out[1] = char('0' + high);
+// The whole part below 1000, the point and seven decimals of a value
+// below 10^10 ten-millionths; returns the end of the seven decimals.
+inline char *put_small_seven_places(char *out, uint64_t ten_millionths) {
+    const auto whole = uint32_t(ten_millionths / 10000000);
+    const uint64_t part = whole_parts[whole];
+    const auto text = uint32_t(part);
+    std::memcpy(out, &text, 4);
+    out += part >> 32;
+    const auto decimals = uint32_t(ten_millionths - uint64_t(whole) * 10000000);
+    const uint32_t first = decimals / 1000000;
+    *out = char('0' + first);
+    return put_six_decimals(out + 1, decimals - first * 1000000);
 }
 
 template <int Places>
@@ -235,13 +240,13 @@ char *put_decimal_float(char *out, uint32_t bits, uint32_t exponent) {
     value ^= (value ^ hundred.value) & (0u - uint32_t(cut_hundred));
     *out = '-';
     out += bits >> 31;
-    const uint32_t whole = value / scale;
-    out = whole < 1000 ? put_below_thousand(out, whole) : put_unsigned(out, whole);
+    char *end;
     if constexpr (Places == 7)
-        put_seven_decimals(out, value - whole * scale);
+        end = put_small_seven_places(out, value);  // below 16
     else
-        put_decimals(out, value - whole * scale);
-    return out + 1 + Places - int(cut_ten) - int(cut_hundred);
+        end = value < 1000000000 ? put_small_fixed(out, value) : put_large_fixed(out, value);
+    // The decimals cut are overwritten by what follows.
+    return end - int(cut_ten) - int(cut_hundred);
 }
 
 // The short way, or nullptr when the float is not for it.

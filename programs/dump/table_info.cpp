@@ -200,14 +200,17 @@ const char *type_meaning(char type_code) {
 
 std::string index_file_of(const std::string &path) {
     if (path.empty()) return path;
-    std::string lower = path;
-    lower.back() = 'x';
-    std::string upper = path;
-    upper.back() = 'X';
+    // The case of the character replaced, else the other case.
+    const char last = path.back();
+    const bool upper = last >= 'A' && last <= 'Z';
+    std::string preferred = path;
+    preferred.back() = upper ? 'X' : 'x';
+    std::string other = path;
+    other.back() = upper ? 'x' : 'X';
     std::error_code ignored;
-    if (!std::filesystem::exists(lower, ignored) && std::filesystem::exists(upper, ignored))
-        return upper;
-    return lower;
+    if (!std::filesystem::exists(preferred, ignored) && std::filesystem::exists(other, ignored))
+        return other;
+    return preferred;
 }
 
 status scan_extents(const program &tool, const open_table &source, library_messages &messages,

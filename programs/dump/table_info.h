@@ -33,8 +33,8 @@ struct table_facts {
 };
 
 // The index file a table with variable-length rows was opened with: its
-// path with the last character replaced by 'x', or by 'X' when only that
-// file is there.
+// path with the last character replaced by 'x', or 'X' after an upper-case
+// letter, or by the other case when only that file is there.
 std::string index_file_of(const std::string &path);
 
 // Every row read once for the extent of each coordinate column; a row that

@@ -275,26 +275,32 @@ TEST(TableTools, ADamagedRowIsSkippedWithOneMessageAndStatus2) {
     EXPECT_EQ(tables.run(TABINFO_PATH, {"missing", "dmg"}).status, 1);
 }
 
-// A file that is not a table: the reason says so.  Until the library
-// refuses an open whose header it rejected, such a file opened as a table
-// without columns whose index is missing; the exact message waits for that.
+// A file that is not a table: the reason says so, and nothing is written.
 TEST(TableTools, AFileThatIsNotATableIsSaidToBeNone) {
     const table_dir tables;
     fixture::write_file(tables.file("notes"), std::string_view("just some text\n"));
-    table_desc probe = vpf_open_table(tables.file("notes").c_str(), storage_file, "rb", nullptr);
-    const bool refused = probe.is_open == 0 && vpf_open_error() == VPF_ERROR_NOT_A_TABLE;
-    close_table(&probe);
     for (const char *program : {TABINFO_PATH, TABDUMP_PATH}) {
         const std::string name = std::filesystem::path(program).filename().string();
         const run_result result = tables.run(program, {"notes"});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err.rfind(name + ": notes: ", 0), 0u) << result.err;
-        if (refused) {
-            EXPECT_EQ(result.err, name + ": notes: not a VPF table\n");
-        }
+        EXPECT_EQ(result.err, name + ": notes: not a VPF table\n");
     }
-    if (!refused) GTEST_SKIP() << "the library still opens files whose header it rejects";
+}
+
+// An upper-case name has an upper-case index, which tabinfo names.
+TEST(TableTools, UpperCaseNamesHaveUpperCaseIndexes) {
+    const table_dir tables;
+    std::filesystem::copy_file(tables.file("lev"), tables.file("EDG"));
+    std::filesystem::copy_file(tables.file("lex"), tables.file("EDX"));
+    const run_result info = tables.run(TABINFO_PATH, {"EDG", "--no-extent"});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("rows: variable length, index EDX\n"), std::string::npos) << info.out;
+    EXPECT_EQ(tables.run(TABDUMP_PATH, {"EDG", "--format", "csv"}).out,
+              tables.run(TABDUMP_PATH, {"lev", "--format", "csv"}).out);
+    const run_result listing = tables.run(TABINFO_PATH, {"."});
+    EXPECT_NE(listing.out.find("./EDG "), std::string::npos);
+    EXPECT_EQ(listing.out.find("./EDX "), std::string::npos) << listing.out;
 }
 
 // ---- tabinfo on the samples --------------------------------------------------

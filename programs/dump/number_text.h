@@ -16,17 +16,10 @@ namespace dump {
 // Room any one number takes, "null" and "-inf" included.
 inline constexpr size_t number_room = shortest_room;
 
-template <typename Number>
-char *put_plain_number(char *out, Number value) {
-    if (std::isnan(value)) return detail::put_text(out, "nan");
-    if (std::isinf(value)) return detail::put_text(out, value < 0 ? "-inf" : "inf");
-    return format_shortest(out, value);
-}
-
-// Floats of 16 to 1024, most coordinates, straight to their short way:
-// NaN and the infinities are none of them.
-template <>
-inline char *put_plain_number<float>(char *out, float value) {
+// A finite float's shortest form, floats of 16 to 1024 (most
+// coordinates) straight to their short way; nullptr for NaN and the
+// infinities, which have no short way.
+inline char *put_finite_float(char *out, float value) {
     const uint32_t bits = std::bit_cast<uint32_t>(value);
     const uint32_t exponent = (bits >> 23) & 0xFFu;
     if (exponent - detail::first_six_place_exponent <=
@@ -34,15 +27,26 @@ inline char *put_plain_number<float>(char *out, float value) {
         (bits & 0x7FFFFFu) != 0) {
         if (char *end = detail::put_decimal_float<6>(out, bits, exponent)) return end;
     }
-    if (std::isnan(value)) return detail::put_text(out, "nan");
-    if (std::isinf(value)) return detail::put_text(out, value < 0 ? "-inf" : "inf");
+    if (!std::isfinite(value)) return nullptr;
+    return format_shortest(out, value);
+}
+
+inline char *put_finite_float(char *out, double value) {
+    if (!std::isfinite(value)) return nullptr;
     return format_shortest(out, value);
 }
 
 template <typename Number>
+char *put_plain_number(char *out, Number value) {
+    if (char *end = put_finite_float(out, value)) return end;
+    if (std::isnan(value)) return detail::put_text(out, "nan");
+    return detail::put_text(out, value < 0 ? "-inf" : "inf");
+}
+
+template <typename Number>
 char *put_json_number(char *out, Number value) {
-    if (!std::isfinite(value)) return detail::put_text(out, "null");
-    return format_shortest(out, value);
+    if (char *end = put_finite_float(out, value)) return end;
+    return detail::put_text(out, "null");
 }
 
 inline char *put_integer(char *out, int32_t value) { return format_long(out, value); }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "column_list.h"
+#include "header_probe.h"
 #include "library_access.h"
 #include "package_types.h"
 #include "text.h"
@@ -22,36 +23,41 @@ namespace vpfpy {
 
 py::tuple table_reader::open(const std::string &path) {
     auto reader = std::make_unique<table_reader>();
+    table_desc &table = reader->table_;
     int32_t error = 0;
     std::string error_path;
     std::string messages;
     {
         library_call call;
         const no_console_input quiet;
-        reader->table_ = vpf_open_table(path.c_str(), 1, "rb", nullptr);
-        if (reader->table_.is_open == 0) {
+        table = vpf_open_table(path.c_str(), 1, "rb", nullptr);
+        messages = call.take_messages();
+        if (table.is_open == 0) {
             error = vpf_open_error();
             error_path = vpf_open_error_path();
-        } else if (reader->table_.column_count <= 0 || vpf_open_error() == VPF_ERROR_NOT_A_TABLE) {
+        } else if (table.column_count <= 0 || vpf_open_error() == VPF_ERROR_NOT_A_TABLE) {
             // A rejected header leaves a table without columns.
-            close_table(&reader->table_);
+            close_table(&table);
             error = VPF_ERROR_NOT_A_TABLE;
             error_path = path;
         }
-        messages = call.take_messages();
+        // After a header it rejects, the library may go on as for rows of
+        // variable length and miss an index that was never there: the
+        // header is the reason then, in the words of its parse.
+        if (error > 0 && error_path != path && columns_in_file_header(path) == 0) {
+            error = VPF_ERROR_NOT_A_TABLE;
+            error_path = path;
+            messages = call.take_messages();
+        }
     }
-    const py::bytes failed_path(error_path);
-    if (error != 0 || reader->table_.is_open == 0) {
-        return py::make_tuple(py::none(), error, failed_path, py::bytes(messages));
-    }
+    if (error != 0 || table.is_open == 0)
+        return py::make_tuple(py::none(), error, py::bytes(error_path), py::bytes(messages));
     reader->path_ = path;
-    reader->row_count_ = reader->table_.row_count;
-    for (int32_t i = 0; i < reader->table_.column_count; ++i) {
-        const column_def &column = reader->table_.columns[i];
-        reader->shapes_.push_back({column.type_code, column.element_count});
-    }
+    reader->row_count_ = table.row_count;
+    for (int32_t i = 0; i < table.column_count; ++i)
+        reader->shapes_.push_back({table.columns[i].type_code, table.columns[i].element_count});
     return py::make_tuple(py::cast(reader.release(), py::return_value_policy::take_ownership), 0,
-                          failed_path, py::bytes(messages));
+                          py::bytes(""), py::bytes(messages));
 }
 
 table_reader::~table_reader() {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "column_list.h"
+#include "header_probe.h"
 #include "library_access.h"
 #include "package_types.h"
 #include "table_reader.h"
@@ -23,25 +24,6 @@ char *malloc_copy(const std::string &text) {
     if (copy == nullptr) throw std::bad_alloc();
     std::memcpy(copy, text.c_str(), text.size() + 1);
     return copy;
-}
-
-// The definition parsed as the open for writing parses it, with no file
-// made: the number of columns it defines (0 when rejected).  The scratch
-// descriptor owns only the columns, which close_table releases.
-int32_t columns_defined(const std::string &definition) {
-    table_desc probe{};
-    probe.open_mode = mode_write;
-    probe.definition_text = malloc_copy(definition);
-    (void)parse_data_def(&probe);
-    const int32_t columns = probe.column_count;
-    std::free(probe.definition_text);
-    probe.definition_text = nullptr;
-    probe.open_mode = mode_read;
-    probe.row_storage = storage_file;
-    probe.index_storage = storage_computed;
-    probe.is_open = 1;
-    close_table(&probe);
-    return columns;
 }
 
 [[noreturn]] void raise_refused(const column_def &column, const std::string &messages) {
@@ -62,7 +44,7 @@ py::tuple table_writer::create(const std::string &path, const std::string &defin
     std::string messages;
     {
         library_call call;
-        if (columns_defined(definition) <= 0) {
+        if (columns_in_definition(definition) <= 0) {
             error = VPF_ERROR_NOT_A_TABLE;
             error_path = path;
         } else {

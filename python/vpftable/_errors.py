@@ -38,5 +38,8 @@ class NotATableError(OSError):
         self.strerror = "not a VPF table"
         self.reason = reason
 
+    def __str__(self) -> str:
+        return str(self.args[0])
+
     def __reduce__(self):  # type: ignore[override]
         return (type(self), (self.filename, self.reason))

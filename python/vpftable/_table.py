@@ -24,7 +24,7 @@ _ROWS_PER_BATCH = 256
 _DAMAGE_CHOICES = ("raise", "skip")
 
 
-def _text(messages: bytes) -> str:
+def _message_text(messages: bytes) -> str:
     return " ".join(messages.decode("latin-1").split())
 
 
@@ -32,15 +32,15 @@ def _open_error(path: bytes, error: int, error_path: bytes, messages: bytes) -> 
     """The exception for a failed open: the OSError subclass that the
     system's error number picks, or NotATableError."""
     name = os.fsdecode(error_path or path)
-    if error == 0 and os.path.isdir(path):
-        error = errnos.EISDIR
+    if error <= 0 and os.path.isdir(path):
+        error, name = errnos.EISDIR, os.fsdecode(path)
     if error > 0:
         return OSError(error, os.strerror(error), name)
-    return NotATableError(name, _text(messages))
+    return NotATableError(name, _message_text(messages))
 
 
 def _warn(messages: bytes, stacklevel: int) -> None:
-    text = _text(messages)
+    text = _message_text(messages)
     if text:
         warnings.warn(text, TableWarning, stacklevel=stacklevel + 1)
 

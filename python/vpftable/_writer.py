@@ -14,7 +14,7 @@ import numpy as np
 
 from . import _vpftable
 from ._errors import NotATableError
-from ._table import NULL_INT, NULL_SHORT, PathLike, _open_error, _text, _warn
+from ._table import NULL_INT, NULL_SHORT, PathLike, _message_text, _open_error, _warn
 from ._types import Column
 
 Elements = tuple[Optional[bytes], int]
@@ -274,7 +274,7 @@ def create(path: PathLike, definition: str) -> Writer:
     writer, error, error_path, messages = _vpftable.Writer.create(encoded, text)
     if writer is None:
         if error == _vpftable.NOT_A_TABLE:
-            raise NotATableError(os.fsdecode(encoded), _text(messages))
+            raise NotATableError(os.fsdecode(encoded), _message_text(messages))
         raise _open_error(encoded, error, error_path, messages)
     _warn(messages, stacklevel=2)
     return Writer(writer, os.fsdecode(encoded))

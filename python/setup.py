@@ -11,10 +11,11 @@ from pathlib import Path
 from setuptools import setup
 
 try:
+    import numpy
     from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
 except ImportError:
     sys.exit(
-        "vpftable is built with pybind11: install the Debian packages "
+        "vpftable is built with pybind11 and NumPy: install the Debian packages "
         "python3-pybind11 pybind11-dev python3-numpy python3-dev, then run "
         "pip install --no-build-isolation ."
     )
@@ -68,6 +69,7 @@ extension = Pybind11Extension(
         str(version_header(version)),
         str(ROOT / "tablelib"),
         str(ROOT / "platform"),
+        numpy.get_include(),
     ],
     extra_link_args=link_args,
     cxx_std=20,

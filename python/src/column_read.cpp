@@ -8,13 +8,12 @@
 // - coordinates: a list with one array per row (None for a damaged row);
 // - anything else: a list of the values a row gives (None for a damaged
 //   row).
-#include <pybind11/numpy.h>
-
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "library_access.h"
+#include "numpy_arrays.h"
 #include "table_reader.h"
 #include "text.h"
 
@@ -76,12 +75,12 @@ void copy_numbers(const field_value &value, T *to, int32_t count, T null) {
 
 template <typename T>
 py::object number_column(const table_desc &table, library_call &call, int32_t index,
-                         bool skip_damage, T null, std::vector<damaged_row> &damaged) {
+                         bool skip_damage, arrays::element type, T null,
+                         std::vector<damaged_row> &damaged) {
     const int32_t count = table.columns[index].element_count;
     const py::ssize_t rows = table.row_count;
-    py::array_t<T> array =
-        count == 1 ? py::array_t<T>(rows) : py::array_t<T>({rows, py::ssize_t(count)});
-    T *out = array.mutable_data();
+    py::object array = arrays::empty(type, rows, count == 1 ? -1 : count);
+    T *out = static_cast<T *>(arrays::data(array));
     const field_value null_value{count, nullptr};
     for (py::ssize_t i = 0; i < rows * count; ++i) out[i] = null;
     damaged = walk_rows(table, call, skip_damage, [&](int32_t n, table_row row) {
@@ -93,15 +92,20 @@ py::object number_column(const table_desc &table, library_call &call, int32_t in
 
 py::object numbers(const table_desc &table, library_call &call, int32_t index, bool skip_damage,
                    std::vector<damaged_row> &damaged) {
+    using arrays::element;
     switch (table.columns[index].type_code) {
         case 'I':
-            return number_column<int32_t>(table, call, index, skip_damage, -2147483647, damaged);
-        case 'S': return number_column<int16_t>(table, call, index, skip_damage, -32767, damaged);
+            return number_column<int32_t>(table, call, index, skip_damage, element::int32,
+                                          -2147483647, damaged);
+        case 'S':
+            return number_column<int16_t>(table, call, index, skip_damage, element::int16, -32767,
+                                          damaged);
         case 'F':
-            return number_column<float>(table, call, index, skip_damage, float(null_double),
-                                        damaged);
+            return number_column<float>(table, call, index, skip_damage, element::float32,
+                                        float(null_double), damaged);
         default:
-            return number_column<double>(table, call, index, skip_damage, null_double, damaged);
+            return number_column<double>(table, call, index, skip_damage, element::float64,
+                                         null_double, damaged);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include "numpy_arrays.h"
 #include "package_types.h"
 #include "table_reader.h"
 #include "table_writer.h"
@@ -12,6 +13,7 @@ namespace py = pybind11;
 
 PYBIND11_MODULE(_vpftable, module) {
     module.doc() = "The vpftable library's reader and writer; use the package vpftable.";
+    vpfpy::arrays::import_numpy();
     module.attr("library_version") = vpftable_version();
     module.attr("NOT_A_TABLE") = VPF_ERROR_NOT_A_TABLE;
 

@@ -2,11 +2,10 @@
 // coordinates, key triplets.
 #include "values.h"
 
-#include <pybind11/numpy.h>
-
 #include <cmath>
 #include <cstring>
 
+#include "numpy_arrays.h"
 #include "package_types.h"
 #include "text.h"
 
@@ -47,10 +46,10 @@ py::object dates_object(const field_value &value, bool single) {
 }
 
 template <typename T>
-py::object number_array(const field_value &value) {
-    const int32_t count = value.data != nullptr ? value.count : 0;
-    py::array_t<T> array(count > 0 ? count : 0);
-    if (count > 0) std::memcpy(array.mutable_data(), value.data, size_t(count) * sizeof(T));
+py::object number_array(const field_value &value, arrays::element type) {
+    const int32_t count = value.data != nullptr && value.count > 0 ? value.count : 0;
+    py::object array = arrays::empty(type, count);
+    if (count > 0) std::memcpy(arrays::data(array), value.data, size_t(count) * sizeof(T));
     return array;
 }
 
@@ -68,10 +67,10 @@ py::object integer_object(int64_t number, bool is_null) {
 py::object number_object(const field_value &value, column_shape column) {
     if (!column.single()) {
         switch (column.type) {
-            case 'I': return number_array<int32_t>(value);
-            case 'S': return number_array<int16_t>(value);
-            case 'F': return number_array<float>(value);
-            default: return number_array<double>(value);
+            case 'I': return number_array<int32_t>(value, arrays::element::int32);
+            case 'S': return number_array<int16_t>(value, arrays::element::int16);
+            case 'F': return number_array<float>(value, arrays::element::float32);
+            default: return number_array<double>(value, arrays::element::float64);
         }
     }
     if (value.data == nullptr) return py::none();
@@ -154,13 +153,11 @@ py::object coordinate_array(const void *data, int32_t count, char type) {
     if (data == nullptr && count > 0) return py::none();
     const py::ssize_t rows = count > 0 ? count : 0;
     const py::ssize_t dimensions = coordinate_dimensions(type);
-    if (coordinates_in_doubles(type)) {
-        py::array_t<double> array({rows, dimensions});
-        if (rows > 0) std::memcpy(array.mutable_data(), data, size_t(rows * dimensions) * 8);
-        return array;
-    }
-    py::array_t<float> array({rows, dimensions});
-    if (rows > 0) std::memcpy(array.mutable_data(), data, size_t(rows * dimensions) * 4);
+    const bool doubles = coordinates_in_doubles(type);
+    py::object array = arrays::empty(doubles ? arrays::element::float64 : arrays::element::float32,
+                                     rows, dimensions);
+    if (rows > 0)
+        std::memcpy(arrays::data(array), data, size_t(rows * dimensions) * (doubles ? 8 : 4));
     return array;
 }
 

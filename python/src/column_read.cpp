@@ -5,7 +5,8 @@
 // - a fixed count of numbers ('I', 'S', 'F', 'R'): one array, a row per
 //   table row (of one element per row when the count is 1, else of count
 //   elements); a damaged row skipped holds the column's null value;
-// - coordinates: a list with one array per row (None for a damaged row);
+// - coordinates: a list with one array of its own per row (None for a
+//   damaged row, or for coordinates that found no memory when read);
 // - anything else: a list of the values a row gives (None for a damaged
 //   row).
 #include <cmath>

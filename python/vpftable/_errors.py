@@ -22,7 +22,7 @@ class DamagedRowError(ValueError):
         self.path = path
         self.reason = reason
 
-    def __reduce__(self):  # type: ignore[override]
+    def __reduce__(self) -> tuple[type[DamagedRowError], tuple[int, str, str]]:
         return (type(self), (self.row, self.path, self.reason))
 
 
@@ -41,5 +41,5 @@ class NotATableError(OSError):
     def __str__(self) -> str:
         return str(self.args[0])
 
-    def __reduce__(self):  # type: ignore[override]
+    def __reduce__(self) -> tuple[type[NotATableError], tuple[str, str]]:
         return (type(self), (self.filename, self.reason))

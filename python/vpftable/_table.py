@@ -258,7 +258,7 @@ class Table:
         column = self.columns[position]
         if isinstance(values, np.ndarray) and column.type in "IS":
             null = NULL_INT if column.type == "I" else NULL_SHORT
-            return np.ma.MaskedArray(values, mask=values == null)
+            return np.ma.MaskedArray(values, mask=values == null)  # type: ignore[no-untyped-call]
         return values
 
     def extent(self, name: str) -> Optional[tuple[float, ...]]:

@@ -68,8 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     walk(table_path, 0);
     // However damaged, the files decide how much is asked for: at most a
     // column definition per header byte, a key triplet's 13 bytes per
-    // stored byte, and the streams' buffers.
-    const int64_t bound = int64_t(sizeof(column_def) + 16) * int64_t(size) + int64_t(512) * 1024;
+    // stored byte, the streams' buffers, and the mebibyte of blanks that
+    // the null values of fixed texts may take in a small file.
+    const int64_t bound =
+        int64_t(sizeof(column_def) + 16) * int64_t(size) + int64_t(512) * 1024 + (int64_t(1) << 20);
     if (vpf::platform::testing::largest_request() > bound) std::abort();
     return 0;
 }

@@ -34,8 +34,10 @@ void dos_print(const char *text) {
     }
 }
 
+bool input_is_terminal() { return ::isatty(STDIN_FILENO) != 0; }
+
 void wait_for_key() {
-    if (!::isatty(STDIN_FILENO)) return;
+    if (!input_is_terminal()) return;
     termios saved{};
     if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
     termios raw = saved;

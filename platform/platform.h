@@ -31,6 +31,9 @@ int critical_error_return(int code);
 // past any buffered stream.
 void dos_print(const char *text);
 
+// Whether standard input is a terminal, where somebody can answer a wait.
+bool input_is_terminal();
+
 // Waits for one key, without echo, when standard input is a terminal; does
 // not wait otherwise (pipes, batch runs).
 void wait_for_key();

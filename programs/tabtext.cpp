@@ -10,6 +10,7 @@
 #include "dump/command_line.h"
 #include "dump/output_sink.h"
 #include "dump/table_walk.h"
+#include "dump/tool_program.h"
 #include "vpftable.h"
 
 namespace {
@@ -20,10 +21,14 @@ constexpr const char *usage =
     "three blanks, then every text value of the VPF table TABLE on a line of\n"
     "its own, and END at the end.  Without TABLE, the path is read as one line\n"
     "from standard input.\n"
-    "Exit status: 0 after a complete dump, 1 when the table cannot be opened.\n";
+    "Exit status: 0 after a complete dump; 1 when the table cannot be opened,\n"
+    "standard output cannot be written or memory runs out; 2 when rows or\n"
+    "values of the table cannot be read (the dump goes on past them); 3 after\n"
+    "\"Abnormal program termination\".\n";
 
 // A text of one element is a lone character; any other is a string.
-void print_text(dump::output &out, int32_t c, table_row row, const table_desc &table) {
+// Returns whether the text could be read.
+bool print_text(dump::output &out, int32_t c, table_row row, const table_desc &table) {
     int32_t count = 0;
     out.checkpoint();
     if (table.columns[c].element_count == 1) {
@@ -31,29 +36,32 @@ void print_text(dump::output &out, int32_t c, table_row row, const table_desc &t
         extract_field(c, row, table, &character, &count);
         out.character(character);
         out.character('\n');
-        return;
+        return row[c].data != nullptr;
     }
     auto *text = static_cast<char *>(extract_field(c, row, table, nullptr, &count));
-    if (text == nullptr) return;
+    if (text == nullptr) return false;
     out.text(text);
     out.character('\n');
     std::free(text);
+    return true;
 }
 
-void print_row(dump::output &out, table_row row, const table_desc &table) {
+bool print_row(dump::output &out, table_row row, const table_desc &table) {
+    bool whole = true;
     for (int32_t c = 0; c < table.column_count; ++c) {
         if (dump::is_id_column(table, c)) {
-            dump::print_ids(out, row, table, "   ");
+            whole = dump::print_ids(out, row, table, "   ") && whole;
         } else if (table.columns[c].type_code == 'T') {
-            print_text(out, c, row, table);
+            whole = print_text(out, c, row, table) && whole;
         }
     }
+    return whole;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (dump::answer_option(argc, argv, "tabtext", usage)) return 0;
-    dump::output out;
-    return dump::dump_table(out, dump::table_path(argc, argv), print_row, "");
+    const dump::program tool("tabtext", usage);
+    if (const int answered = dump::answer_option(argc, argv, tool); answered >= 0) return answered;
+    return dump::dump_table(tool, dump::table_path(argc, argv), print_row, "");
 }

@@ -94,22 +94,14 @@ inline constexpr std::array<column_type, 12> column_types = {{
 }};
 // clang-format on
 
-namespace detail {
-inline constexpr uint8_t no_type = 0xFF;
-// Each letter's place in column_types, or no_type.
-inline constexpr std::array<uint8_t, 256> type_slots = [] {
-    std::array<uint8_t, 256> slots{};
-    slots.fill(no_type);
-    for (size_t i = 0; i < column_types.size(); ++i)
-        slots[static_cast<unsigned char>(column_types[i].letter)] = uint8_t(i);
-    return slots;
-}();
-}  // namespace detail
-
-// The type of a letter; none for letters outside the twelve.
+// The type of a letter; none for letters outside the twelve.  A search
+// rather than an index: the compiler unrolls it into compares against the
+// twelve letters, whose branches are predicted, so that what follows can
+// read the type's fields before the letter is known.
 constexpr const column_type *column_type_of(char letter) {
-    const uint8_t slot = detail::type_slots[static_cast<unsigned char>(letter)];
-    return slot == detail::no_type ? nullptr : &column_types[slot];
+    for (const column_type &type : column_types)
+        if (type.letter == letter) return &type;
+    return nullptr;
 }
 
 // Stored bytes per element of a letter; 0 for 'K', 'X' and other letters.

@@ -2,6 +2,9 @@
 // assertion cannot leave them changed for the tests that follow.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -37,6 +40,32 @@ public:
     ~free_memory_as() { vpf::platform::testing::set_free_memory(-1); }
     free_memory_as(const free_memory_as &) = delete;
     free_memory_as &operator=(const free_memory_as &) = delete;
+};
+
+// Standard input from /dev/null while it lives: off a terminal, an open
+// that meets a missing index does not wait, also when the tests are run by
+// hand at one.
+class input_off_terminal {
+public:
+    input_off_terminal() : saved_(::dup(STDIN_FILENO)) {
+        const int null_device = ::open("/dev/null", O_RDONLY);
+        if (null_device >= 0) {
+            ::dup2(null_device, STDIN_FILENO);
+            ::close(null_device);
+        }
+    }
+    ~input_off_terminal() {
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDIN_FILENO);
+            ::close(saved_);
+        }
+        std::clearerr(stdin);
+    }
+    input_off_terminal(const input_off_terminal &) = delete;
+    input_off_terminal &operator=(const input_off_terminal &) = delete;
+
+private:
+    int saved_;
 };
 
 // A table opened for reading, closed at the end of scope.

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct run_result {
     std::string out;
     std::string err;
     int status = -1;
+    int signal = 0;  // the signal that ended the program, if one did
 };
 
 inline std::string read_text(const std::string &path) {
@@ -24,9 +26,13 @@ inline std::string read_text(const std::string &path) {
 }
 
 // Runs program with these arguments, standard input fed from input, in
-// directory cwd; collects both output streams and the exit status.
+// directory cwd; collects both output streams and the exit status (-1 when
+// the program did not exit, as one ended by a signal).  in_child runs in
+// the child just before the program starts, with the streams in place: to
+// point one elsewhere, or to change what the program inherits.
 inline run_result run(const char *program, const std::vector<std::string> &args,
-                      const std::string &input = "", const std::string &cwd = "") {
+                      const std::string &input = "", const std::string &cwd = "",
+                      const std::function<void()> &in_child = {}) {
     fixture::temp_dir streams;
     const std::string in = streams.file("in");
     const std::string out = streams.file("out");
@@ -41,6 +47,7 @@ inline run_result run(const char *program, const std::vector<std::string> &args,
             dup2(err_fd, 2) < 0)
             _exit(126);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+        if (in_child) in_child();
         std::vector<char *> argv{const_cast<char *>(program)};
         for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
         argv.push_back(nullptr);
@@ -49,7 +56,8 @@ inline run_result run(const char *program, const std::vector<std::string> &args,
     }
     int status = 0;
     waitpid(child, &status, 0);
-    return {read_text(out), read_text(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    return {read_text(out), read_text(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }
 
 }  // namespace program_runner

@@ -20,6 +20,7 @@
 #include "fixture.h"
 #include "platform.h"
 #include "program_runner.h"
+#include "svg_check.h"
 #include "vpftable.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -69,10 +70,11 @@ private:
 
 // What the files can make the library ask for at once: at most a column
 // definition per header byte, a key triplet's 13 bytes per stored byte,
-// and the two streams' buffers.
+// the two streams' buffers, and the mebibyte of blanks that the null
+// values of fixed texts may take in a small file.
 int64_t request_bound(size_t table_size, size_t index_size) {
     return int64_t(sizeof(column_def) + 16) * int64_t(table_size + index_size) +
-           int64_t(512) * 1024;
+           int64_t(512) * 1024 + (int64_t(1) << 20);
 }
 
 // Entries an index file of this size holds whole.
@@ -137,13 +139,12 @@ bool ends_with_end(const std::string &out) {
     return out.size() >= 3 && out.compare(out.size() - 3, 3, "END") == 0;
 }
 
-// Both programs end their dump, with status 0 or 1 and no sanitizer report.
-void run_both_programs(const std::string &table_path, const std::string &what) {
+// Both programs end their dump with the status expected and no sanitizer
+// report.
+void run_both_programs(const std::string &table_path, const std::string &what, int status) {
     for (const char *program : {TABCOORDS_PATH, TABTEXT_PATH}) {
         const run_result result = run(program, table_path);
-        EXPECT_TRUE(result.status == 0 || result.status == 1)
-            << program << " on " << what << ": status " << result.status << "\n"
-            << result.err;
+        EXPECT_EQ(result.status, status) << program << " on " << what << "\n" << result.err;
         EXPECT_TRUE(ends_with_end(result.out)) << program << " on " << what;
         EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos)
             << program << " on " << what << "\n"
@@ -151,6 +152,23 @@ void run_both_programs(const std::string &table_path, const std::string &what) {
         EXPECT_EQ(result.err.find("runtime error"), std::string::npos)
             << program << " on " << what << "\n"
             << result.err;
+    }
+}
+
+// tabplot ends its picture whatever the table holds: status 0, 1 or 2, a
+// well-formed SVG file, no sanitizer report.
+void run_tabplot(const std::string &table_path, const std::string &what) {
+    fixture::temp_dir dir;
+    const std::string picture = dir.file("pic.svg");
+    const run_result result = program_runner::run(TABPLOT_PATH, {"-o", picture, table_path});
+    EXPECT_TRUE(result.status == 0 || result.status == 1 || result.status == 2)
+        << "tabplot on " << what << ": status " << result.status << "\n"
+        << result.err;
+    EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << what << "\n" << result.err;
+    EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << what << "\n" << result.err;
+    EXPECT_TRUE(program_runner::read_text(picture).ends_with("</svg>\n")) << what;
+    if (!svg_check::xmllint().empty()) {
+        EXPECT_EQ(svg_check::xml_problems(picture), "") << what;
     }
 }
 
@@ -196,14 +214,17 @@ TEST(DamagedInput, IndexesCutAtEveryLengthOpenAndWalk) {
                 const int32_t whole = int32_t(std::min<int64_t>(3, entries_in(length)));
                 pair.open_and_walk(what, {whole, whole});
             }
-            run_both_programs(pair.table_path(), what);
+            // Rows the index does not hold are not there to fail.
+            run_both_programs(pair.table_path(), what, 0);
+            run_tabplot(pair.table_path(), what);
         }
     }
 }
 
 // The programs themselves on the cuts that matter most - inside the header,
 // at each row's first bytes and at the end of each row - and on every
-// eighth length between.
+// eighth length between.  A header cut short is no table (status 1); rows
+// cut off are rows that cannot be read (status 2).
 TEST(DamagedInput, ProgramsEndTheirDumpOnTablesCutShort) {
     const every_type::files files = every_type::make();
     std::set<size_t> lengths = {0, 1, 3, 4, 5};
@@ -215,7 +236,11 @@ TEST(DamagedInput, ProgramsEndTheirDumpOnTablesCutShort) {
     for (const size_t length : lengths) {
         if (length > files.table.size() || testing::Test::HasFailure()) continue;
         pair.write(cut(files.table, length), files.index);
-        run_both_programs(pair.table_path(), "table cut at " + std::to_string(length));
+        const int status = length < size_t(files.row_offsets[0]) ? 1
+                           : length < files.table.size()         ? 2
+                                                                 : 0;
+        run_both_programs(pair.table_path(), "table cut at " + std::to_string(length), status);
+        run_tabplot(pair.table_path(), "table cut at " + std::to_string(length));
     }
 }
 
@@ -244,6 +269,24 @@ TEST(DamagedInput, HostileBytesInTheHeaderAndFirstRows) {
                                        std::to_string(at) + " set to " + std::to_string(value),
                                    expected);
             }
+        }
+    }
+}
+
+// The description becomes the title and the legend of tabplot's picture:
+// whatever bytes it holds, the picture stays well-formed.
+TEST(DamagedInput, HostileBytesInTheDescriptionLeaveThePictureWellFormed) {
+    const every_type::files files = every_type::make();
+    const size_t start = 4 + every_type::header.find(';') + 1;
+    const size_t end = 4 + every_type::header.find(';', start - 4);
+    damaged_pair pair;
+    for (size_t at = start; at < end && !testing::Test::HasFailure(); ++at) {
+        for (const unsigned char value : hostile_values) {
+            byte_string damaged = files.table;
+            damaged[at] = value;
+            pair.write(damaged, files.index);
+            run_tabplot(pair.table_path(), "description byte " + std::to_string(at) + " set to " +
+                                               std::to_string(value));
         }
     }
 }
@@ -321,10 +364,11 @@ TEST(DamagedIndex, RowCountIsCutToTheEntriesTheIndexFileHolds) {
 // ---- the header's null values ----------------------------------------------
 
 // Every fixed 'T' column has a value in every row, so together their null
-// values need no more blanks than the file has bytes.  Counted column by
-// column, a header of many such columns asked for the file's size as many
-// times over: a 115 KB file took 394 MB.
-TEST(DamagedHeader, FixedTextColumnsTakeNoMoreBlanksTogetherThanTheFileHas) {
+// values need no more blanks than a table with rows has bytes; an empty
+// table gets up to 1 MiB.  Counted column by column, a header of many such
+// columns asked for the file's size as many times over: a 115 KB file took
+// 394 MB.
+TEST(DamagedHeader, FixedTextColumnsTakeNoMoreBlanksTogetherThanTheFileOr1MiB) {
     std::string text = "L;d;-;ID=I,1,P,x,:";
     for (int i = 1; i <= 200; ++i) text += "T" + std::to_string(i) + "=T,99999,N,x,:";
     text += ";";
@@ -339,8 +383,8 @@ TEST(DamagedHeader, FixedTextColumnsTakeNoMoreBlanksTogetherThanTheFileHas) {
     size_t blanks = 0;
     for (int32_t c = 1; c < table.column_count; ++c)
         blanks += std::strlen(table.columns[c].null_value.as_text);
-    EXPECT_EQ(blanks, content.size());
-    EXPECT_EQ(std::strlen(table.columns[1].null_value.as_text), content.size());
+    EXPECT_EQ(blanks, size_t(1) << 20);
+    EXPECT_EQ(std::strlen(table.columns[1].null_value.as_text), 99999u);
     EXPECT_EQ(table.row_count, 0);
     close_table(&table);
 }

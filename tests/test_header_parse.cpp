@@ -431,17 +431,35 @@ TEST(HeaderParse, key_column_makes_later_text_nulls_variable) {
     EXPECT_STREQ(p.table.columns[2].null_value.as_text, "          ");
 }
 
-// A fixed 'T' column's null value never takes more blanks than the table
-// file has bytes: no stored value of the column could be longer.
-TEST(HeaderParse, huge_text_count_is_bounded_by_the_file) {
-    const std::string text = "L;d;-;ID=I,1,P,Id,:BIG=T,100000000,N,big,:;";
-    const fixture::bytes content = fixture::table_start(text);
-    parsed p;
-    parse_file(p, content.data());
-    ASSERT_EQ(p.table.column_count, 2);
-    EXPECT_EQ(p.table.columns[1].element_count, 100000000);
-    EXPECT_EQ(p.record_length, 100000004);
-    EXPECT_EQ(std::strlen(p.table.columns[1].null_value.as_text), content.size());
+// A fixed 'T' column's null value is whole in any table that could hold a
+// value of it, an empty one too; the blanks of all such values together
+// never pass the file's size or 1 MiB, whichever is larger, however many a
+// damaged header asks for.
+TEST(HeaderParse, fixed_text_null_values_are_whole_within_the_files_size_or_1_mib) {
+    constexpr size_t mib = size_t(1) << 20;
+    const struct {
+        const char *what;
+        std::string text;
+        size_t rows_bytes;  // blanks after the header
+        size_t blanks;      // 0: as many as the file has bytes
+    } cases[] = {
+        {"an empty table", "L;Empty;-;ID=I,1,P,Id,:NAME=T,100,N,Name,:;", 0, 100},
+        {"a count of 10^8 in an empty table", "L;d;-;ID=I,1,P,Id,:BIG=T,100000000,N,big,:;", 0,
+         mib},
+        {"a count of 10^8 in a file past 1 MiB", "L;d;-;ID=I,1,P,Id,:BIG=T,100000000,N,big,:;",
+         2 * mib, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::bytes content = fixture::table_start(c.text);
+        content.text(std::string(c.rows_bytes, ' '));
+        parsed p;
+        parse_file(p, content.data());
+        ASSERT_EQ(p.table.column_count, 2);
+        EXPECT_EQ(p.messages, "");
+        EXPECT_EQ(std::strlen(p.table.columns[1].null_value.as_text),
+                  c.blanks != 0 ? c.blanks : content.size());
+    }
 }
 
 // ---- rejected headers ------------------------------------------------------------

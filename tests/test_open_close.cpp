@@ -2,10 +2,13 @@
 // counts of fixed-length tables, the index found or missing, the two
 // decisions on holding the index and the rows in memory, opening for
 // writing, closing twice, and the quick table-file test.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +20,7 @@
 #include "guards.h"
 #include "platform.h"
 #include "show_lines_hook.h"
+#include "terminal.h"
 #include "vpftable.h"
 
 namespace {
@@ -168,7 +172,8 @@ TEST(OpenTable, MissingTableFileAsksForTheDiscOnceThenFails) {
     captured_messages messages;
     table_desc table = vpf_open_table((path + " ").c_str(), 1, "rb", nullptr);
     expect_not_open(table);
-    EXPECT_EQ(messages.text(), "\nvpf_open_table: error opening <" + path + ">\n");
+    EXPECT_EQ(messages.text(),
+              "\nvpf_open_table: error opening <" + path + ">: No such file or directory\n");
     ASSERT_EQ(test_hooks::shown_lines().size(), 1u);
     const std::vector<std::string> lines = {"Please insert", "VPF data disc", "in data drive",
                                             path.substr(0, 54)};
@@ -183,8 +188,8 @@ TEST(OpenTable, EmptyPathFailsLikeAFileThatCannotBeOpened) {
         captured_messages messages;
         table_desc table = vpf_open_table(path, 1, "rb", nullptr);
         expect_not_open(table);
-        EXPECT_EQ(messages.text(),
-                  std::string("\nvpf_open_table: error opening <") + (path[0] ? " " : "") + ">\n");
+        EXPECT_EQ(messages.text(), std::string("\nvpf_open_table: error opening <") +
+                                       (path[0] ? " " : "") + ">: No such file or directory\n");
     }
     // The blank path is a name to look for, so the disc is asked for once.
     EXPECT_EQ(test_hooks::shown_lines().size(), 1u);
@@ -192,10 +197,14 @@ TEST(OpenTable, EmptyPathFailsLikeAFileThatCannotBeOpened) {
 
 // The host is told which file failed and why, in place of reading the
 // messages: the table file, its index file, or nothing after a good open.
+// A missing index is named as the case rule names it, whatever the other
+// case of its letter found.
 TEST(OpenTable, FailedOpensRecordTheFileAndTheSystemsReason) {
     fixture::temp_dir dir;
     const std::string table_path = dir.file("edg");
     write_variable_table(table_path, index_path_of(table_path), {variable_row(1, "a")});
+    fixture::write_file(dir.file("EDG"), fixture::table_start(variable_header).data());
+    fixture::write_file(dir.file("notes.tex"), std::string_view("\\section{Notes}\n"));
     struct case_t {
         std::string path;
         int32_t error;
@@ -204,12 +213,17 @@ TEST(OpenTable, FailedOpensRecordTheFileAndTheSystemsReason) {
     const std::vector<case_t> cases = {
         {dir.file("missing"), ENOENT, dir.file("missing")},
         {"", ENOENT, ""},
+        {dir.path().string(), EISDIR, dir.path().string()},
+        {dir.file("notes.tex"), VPF_ERROR_NOT_A_TABLE, dir.file("notes.tex")},
+        {dir.file("EDG"), ENOENT, dir.file("EDX")},
         {table_path, 0, ""},
     };
     test_hooks::reset_show_lines();
+    guards::input_off_terminal no_key_wait;
     for (const case_t &c : cases) {
         SCOPED_TRACE(c.path);
         captured_messages messages;
+        captured_messages row_messages(row_error_stream);
         table_desc table = vpf_open_table(c.path.c_str(), 1, "rb", nullptr);
         EXPECT_EQ(vpf_open_error(), c.error);
         EXPECT_EQ(std::string(vpf_open_error_path()), c.failed_path);
@@ -217,48 +231,111 @@ TEST(OpenTable, FailedOpensRecordTheFileAndTheSystemsReason) {
     }
 }
 
-// A child process with stdin fed from a file holding "Zq": reports through
-// its exit status how many characters the open took from it.
-[[noreturn]] void open_with_fed_stdin(const std::string &path, const char *mode, char *definition) {
-    const std::string input = path + ".stdin";
-    fixture::write_file(input, std::string_view("Zq"));
-    if (std::freopen(input.c_str(), "r", stdin) == nullptr) std::_Exit(90);
+// Where the test runs as root, a child can run as nobody, whom a file's
+// mode keeps out; any other user is kept out already.
+bool can_run_unprivileged() {
+    if (::geteuid() != 0) return true;
+    const pid_t child = ::fork();
+    if (child == 0) std::_Exit(::setgid(65534) == 0 && ::setuid(65534) == 0 ? 0 : 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The open as nobody where the test runs as root.  Reports through the
+// exit status: 0 when it failed with EACCES for the path, 77 when it could
+// not be tried.
+[[noreturn]] void open_unreadable(const std::string &path) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(77);
+    if (::access(path.c_str(), R_OK) == 0) std::_Exit(77);
+    table_desc table = vpf_open_table(path.c_str(), 1, "rb", nullptr);
+    std::_Exit(
+        table.is_open == 0 && vpf_open_error() == EACCES && vpf_open_error_path() == path ? 0 : 1);
+}
+
+TEST(OpenTableDeathTest, AnUnreadableTableIsReportedWithTheSystemsReason) {
+    if (!can_run_unprivileged()) GTEST_SKIP() << "the open cannot run as an unprivileged user";
+    fixture::temp_dir dir;
+    const std::string path = dir.file("edg");
+    write_variable_table(path, index_path_of(path), {variable_row(1, "a")});
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all |
+                                                 std::filesystem::perms::group_exec |
+                                                 std::filesystem::perms::others_exec);
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    EXPECT_EXIT(open_unreadable(path), ::testing::ExitedWithCode(0),
+                "error opening <" + path + ">: Permission denied\n");
+}
+
+// What is waiting on standard input when the open begins.
+enum class input_kind { file, pipe, terminal };
+
+// Makes standard input of this process one that holds typed.
+bool feed_standard_input(input_kind kind, std::string_view typed, const std::string &scratch) {
+    int source = -1;
+    if (kind == input_kind::file) {
+        fixture::write_file(scratch, typed);
+        source = ::open(scratch.c_str(), O_RDONLY);
+    } else if (kind == input_kind::pipe) {
+        int ends[2];
+        if (::pipe(ends) != 0) return false;
+        const bool written = ::write(ends[1], typed.data(), typed.size()) == ssize_t(typed.size());
+        ::close(ends[1]);
+        if (!written) return false;
+        source = ends[0];
+    } else {
+        // Left open for the rest of the child's life.
+        auto *console = new terminal::pseudo_terminal(typed);
+        source = console->ready() ? ::dup(console->terminal_side()) : -1;
+    }
+    return source >= 0 && ::dup2(source, STDIN_FILENO) == STDIN_FILENO;
+}
+
+// In a child: opens path with "ABC" and a line end waiting on standard
+// input, then writes to standard error, in brackets, what is left of the
+// line for the host to read.
+[[noreturn]] void open_then_read_the_line(input_kind kind, const std::string &path,
+                                          const char *mode = "rb", char *definition = nullptr) {
+    if (!feed_standard_input(kind, "ABC\n", path + ".stdin")) std::_Exit(90);
     table_desc table = vpf_open_table(path.c_str(), 1, mode, definition);
     if (table.is_open != 0 || table.directory != nullptr || table.columns != nullptr)
         std::_Exit(91);
-    const int next = std::getchar();
-    std::exit(next == 'Z' ? 10 : next == 'q' ? 11 : 12);
+    char line[16] = {};
+    if (std::fgets(line, sizeof line, stdin) == nullptr) std::_Exit(92);
+    std::fprintf(stderr, "[%s]", line);
+    std::_Exit(0);
 }
 
-TEST(OpenTableDeathTest, MissingIndexIsReportedAndWaitsForOneCharacter) {
+// "hit RETURN" is written whatever standard input is; a character is taken
+// only from a terminal, so that a host fed from a file or a pipe keeps all
+// of its input.
+TEST(OpenTableDeathTest, AMissingIndexTakesACharacterOnlyFromATerminal) {
     fixture::temp_dir dir;
     const std::string path = dir.file("edg");
     fixture::write_file(path, fixture::table_start(variable_header).data());
-    EXPECT_EXIT(open_with_fed_stdin(path, "rb", nullptr), ::testing::ExitedWithCode(11),
-                "/edx: No such file or directory\nhit RETURN to continue\\.\\.\\.$");
-}
-
-TEST(OpenTableDeathTest, MissingIndexIsRecordedAsTheIndexFilesFailure) {
-    fixture::temp_dir dir;
-    const std::string path = dir.file("edg");
-    fixture::write_file(path, fixture::table_start(variable_header).data());
-    const std::string index = index_path_of(path);
-    const auto open_and_tell = [&] {
-        if (std::freopen("/dev/null", "r", stdin) == nullptr) std::_Exit(90);
-        table_desc table = vpf_open_table(path.c_str(), 1, "rb", nullptr);
-        std::_Exit(
-            table.is_open == 0 && vpf_open_error() == ENOENT && vpf_open_error_path() == index ? 0
-                                                                                               : 1);
+    const struct {
+        const char *what;
+        input_kind kind;
+        const char *left;
+    } cases[] = {
+        {"a file", input_kind::file, "ABC"},
+        {"a pipe", input_kind::pipe, "ABC"},
+        {"a terminal", input_kind::terminal, "BC"},
     };
-    EXPECT_EXIT(open_and_tell(), ::testing::ExitedWithCode(0), "No such file or directory");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(open_then_read_the_line(c.kind, path), ::testing::ExitedWithCode(0),
+                    "/edx: No such file or directory\nhit RETURN to continue\\.\\.\\.\\[" +
+                        std::string(c.left) + "\n\\]$");
+    }
 }
 
 TEST(OpenTableDeathTest, IndexThatCannotBeCreatedFailsTheWriteWithoutWaiting) {
     fixture::temp_dir dir;
     const std::string path = dir.file("edg");
     std::filesystem::create_directory(dir.file("edx"));
-    EXPECT_EXIT(open_with_fed_stdin(path, "wb", strdup(std::string(variable_header).c_str())),
-                ::testing::ExitedWithCode(10), "/edx: Is a directory\n$");
+    EXPECT_EXIT(open_then_read_the_line(input_kind::terminal, path, "wb",
+                                        strdup(std::string(variable_header).c_str())),
+                ::testing::ExitedWithCode(0), "/edx: Is a directory\n\\[ABC\n\\]$");
 }
 
 // ---- fixed-length tables -------------------------------------------------------
@@ -374,21 +451,128 @@ TEST(OpenTable, BadRowCountInTheIndexLeavesAnEmptyTable) {
     EXPECT_EQ(fetch_row(1, *table), nullptr);
 }
 
-TEST(OpenTable, RejectedHeaderOpensAsAVariableTableWithoutColumns) {
+// A file whose header is rejected is not a table: the open fails after
+// the header's messages and one line that names the file, and no index is
+// looked for - not even in a file whose name ends in 'x', which would be
+// its own index, nor in an index given in place of its table.
+TEST(OpenTable, FilesThatAreNotTablesFailToOpenWithoutLookingForAnIndex) {
     fixture::temp_dir dir;
-    const std::string path = dir.file("tab");
-    write_variable_table(path, dir.file("tax"), {byte_string{}, byte_string{}},
+    const std::string bad_file = "\nparse_data_def: Bad VPF file.\n";
+    const std::string no_id =
+        "\nparse_data_def: No 'ID' in header definition.\n\t\tPlease fix input text header "
+        "file.\n";
+    write_variable_table(dir.file("tab"), dir.file("tax"), {variable_row(1, "a")},
                          "L;desc;-;id=I,1,P,Id,-,-,-,:;");
-    captured_messages messages;
-    open_table table(path, 0);
+    const struct {
+        const char *name;
+        const char *content;  // nullptr for the table and index written above
+        std::string messages;
+    } cases[] = {
+        {"README.md", "# vpftable\n\nA C/C++ library that reads and writes VPF tables.\n",
+         bad_file},
+        {"notes.tex", "\\documentclass{article}\n\\begin{document}\n", bad_file},
+        {"empty", "", bad_file},
+        {"tax", nullptr, ""},  // read as a header of one byte: no columns
+        {"tab", nullptr, no_id},
+    };
+    guards::input_off_terminal no_key_wait;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        if (c.content != nullptr) fixture::write_file(path, std::string_view(c.content));
+        captured_messages messages;
+        captured_messages row_messages(row_error_stream);
+        table_desc table = vpf_open_table(path.c_str(), 0, "rb", nullptr);
+        expect_not_open(table);
+        EXPECT_EQ(messages.text(),
+                  c.messages + "\nvpf_open_table: <" + path + "> is not a VPF table\n");
+        EXPECT_EQ(row_messages.text(), "");
+        EXPECT_EQ(vpf_open_error(), VPF_ERROR_NOT_A_TABLE);
+        EXPECT_EQ(std::string(vpf_open_error_path()), path);
+    }
+}
+
+// ---- the index file's name ---------------------------------------------------------
+
+// The index letter takes the case of the character it replaces; a table
+// being read whose index is not there under that name has it looked for
+// under the other case.
+TEST(OpenTable, IndexNamesTakeTheCaseOfTheLetterTheyReplace) {
+    const struct {
+        const char *table;
+        const char *index;     // as stored beside it; nullptr for none
+        const char *reported;  // the index named when the open fails
+    } cases[] = {
+        {"edg", "edx", nullptr}, {"EDG", "EDX", nullptr}, {"EDG", "EDx", nullptr},
+        {"edg", "edX", nullptr}, {"Edg", "Edx", nullptr}, {"ED1", "EDx", nullptr},
+        {"ED1", "EDX", nullptr}, {"EDG", nullptr, "EDX"}, {"edg", nullptr, "edx"},
+        {"ED1", nullptr, "EDx"},
+    };
+    guards::input_off_terminal no_key_wait;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " beside " + (c.index ? c.index : "no index"));
+        fixture::temp_dir dir;
+        const std::string path = dir.file(c.table);
+        write_variable_table(path, dir.file(c.index ? c.index : "unused"), {variable_row(6, "f")});
+        captured_messages row_messages(row_error_stream);
+        open_table table(path);
+        if (c.index != nullptr) {
+            ASSERT_EQ(table->is_open, 1);
+            EXPECT_EQ(first_id(*table), 6);
+            EXPECT_EQ(row_messages.text(), "");
+        } else {
+            EXPECT_EQ(table->is_open, 0);
+            EXPECT_EQ(std::string(vpf_open_error_path()), dir.file(c.reported));
+            EXPECT_EQ(row_messages.text(), dir.file(c.reported) +
+                                               ": No such file or directory\nhit RETURN to "
+                                               "continue...");
+        }
+    }
+}
+
+// Either case of the letter found first by the rule: the index of its own
+// case wins over the other.
+TEST(OpenTable, AnIndexOfTheTablesOwnCaseIsTakenBeforeTheOther) {
+    fixture::temp_dir dir;
+    write_variable_table(dir.file("EDG"), dir.file("EDx"),
+                         {variable_row(1, "a"), variable_row(2, "b")});
+    write_variable_table(dir.file("EDG"), dir.file("EDX"), {variable_row(3, "c")});
+    open_table table(dir.file("EDG"));
     ASSERT_EQ(table->is_open, 1);
-    EXPECT_EQ(table->column_count, 0);
-    EXPECT_LE(table->record_length, 0);
-    EXPECT_EQ(table->row_count, 2);
-    EXPECT_EQ(table->row_storage, storage_file);
-    table_row row = fetch_row(2, *table);
-    EXPECT_NE(row, nullptr);
-    release_row(row, *table);
+    EXPECT_EQ(table->row_count, 1);
+    EXPECT_EQ(first_id(*table), 3);
+}
+
+TEST(OpenTable, ATableWrittenUnderAnUpperCaseNameGetsAnUpperCaseIndex) {
+    const struct {
+        const char *table;
+        const char *index;
+    } cases[] = {{"EDG", "EDX"}, {"edg", "edx"}, {"ED1", "EDx"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        fixture::temp_dir dir;
+        const std::string path = dir.file(c.table);
+        table_desc table =
+            vpf_open_table(path.c_str(), 1, "wb", strdup(std::string(variable_header).c_str()));
+        ASSERT_EQ(table.is_open, 1);
+        table_row row = new_row(table);
+        const int32_t id = 9;
+        store_field(0, row, table, &id, 1);
+        store_field(1, row, table, "nine", 4);
+        EXPECT_EQ(write_next_row(row, &table), 0);
+        release_row(row, table);
+        close_table(&table);
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::vector<std::string> expected = {c.index, c.table};
+        std::sort(names.begin(), names.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+        open_table again(path);
+        ASSERT_EQ(again->is_open, 1);
+        EXPECT_EQ(first_id(*again), 9);
+    }
 }
 
 // ---- writing ---------------------------------------------------------------------
@@ -494,7 +678,9 @@ TEST(OpenTable, WritingWithoutADefinitionFails) {
     captured_messages messages;
     table_desc table = vpf_open_table(dir.file("new").c_str(), 1, "wb", nullptr);
     expect_not_open(table);
-    EXPECT_EQ(messages.text(), "\nvpf_open_table: error opening <" + dir.file("new") + ">\n");
+    EXPECT_EQ(messages.text(),
+              "\nvpf_open_table: error opening <" + dir.file("new") + ">: Invalid argument\n");
+    EXPECT_EQ(vpf_open_error(), EINVAL);
     EXPECT_FALSE(std::filesystem::exists(dir.file("new")));
 }
 

@@ -11,9 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "dump/table_walk.h"
+#include "dump/tool_program.h"
 #include "every_type_table.h"
 #include "fixture.h"
 #include "platform.h"
@@ -240,6 +243,74 @@ TEST_F(OutOfMemory, DumpingRowsHeldInMemory) {
          },
          [&] { return walked; }},
         read_report);
+}
+
+// The coordinate columns printed as tabcoords prints them.
+bool print_coordinates(dump::output &out, table_row row, const table_desc &table) {
+    bool whole = true;
+    for (int32_t c = 0; c < table.column_count; ++c) {
+        if (table.columns[c].type_code != 'C') continue;
+        whole = dump::each_value(out, c, row, table, coord_2f{0.0f, 0.0f},
+                                 [&](coord_2f point) { out.coordinate(point); }) &&
+                whole;
+    }
+    return whole;
+}
+
+// The programs' walk over path, in a child, with the n-th allocation
+// refused (none for 0); its output and messages are dropped.  Gives the
+// exit status, and the allocations made by a run that completed.
+struct dump_run {
+    int status = -1;
+    long allocations = 0;
+};
+
+dump_run dump_with_failure_at(long n, const std::string &path) {
+    int ends[2];
+    if (::pipe(ends) != 0) return {};
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null_device = ::open("/dev/null", O_RDWR);
+        ::dup2(null_device, STDIN_FILENO);
+        ::dup2(null_device, STDOUT_FILENO);
+        ::dup2(null_device, STDERR_FILENO);
+        seam::set_free_memory(free_memory_figure);
+        seam::fail_allocation(n);
+        const dump::program tool("tabcoords", "usage: tabcoords [TABLE]\n");
+        const int status = dump::dump_table(tool, path, print_coordinates, "END\n");
+        const long allocations = seam::allocations_made();
+        (void)!::write(ends[1], &allocations, sizeof allocations);
+        std::_Exit(status);
+    }
+    ::close(ends[1]);
+    dump_run run;
+    if (::read(ends[0], &run.allocations, sizeof run.allocations) != sizeof run.allocations)
+        run.allocations = 0;
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// Memory refused in the library ends the run with status 1 from inside
+// it; a coordinate value that finds none is not printed, and the dump ends
+// with status 2, as one whose values could not all be read; a stream
+// buffer that finds none costs nothing.
+TEST_F(OutOfMemory, TheProgramsWalkTellsOfValuesThatFoundNoMemory) {
+    const dump_run whole = dump_with_failure_at(0, path_);
+    ASSERT_EQ(whole.status, 0);
+    ASSERT_GT(whole.allocations, 0);
+    std::set<int> statuses;
+    for (long n = 1; n <= whole.allocations; ++n) {
+        const int status = dump_with_failure_at(n, path_).status;
+        EXPECT_TRUE(status == 0 || status == 1 || status == 2)
+            << "allocation " << n << ": " << status;
+        statuses.insert(status);
+    }
+    EXPECT_EQ(statuses, (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(dump_with_failure_at(whole.allocations + 1, path_).status, 0);
 }
 
 // ---- writing ---------------------------------------------------------------

@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
 #include "program_runner.h"
+#include "terminal.h"
 #include "vpftable.h"
 
 namespace {
@@ -278,7 +281,8 @@ TEST(Programs, a_missing_table_is_reported_and_ends_with_status_1) {
         // The prompt's path line has room for 54 characters.
         EXPECT_EQ(r.out,
                   "Please insert\nVPF data disc\nin data drive\n" + path.substr(0, 54) + "\nEND");
-        EXPECT_EQ(r.err, "\nvpf_open_table: error opening <" + path + ">\n");
+        EXPECT_EQ(r.err,
+                  "\nvpf_open_table: error opening <" + path + ">: No such file or directory\n");
         EXPECT_EQ(r.status, 1);
     }
 }
@@ -288,7 +292,7 @@ TEST(Programs, empty_standard_input_gives_an_empty_path) {
     for (const char *program : {TABCOORDS_PATH, TABTEXT_PATH}) {
         const run_result r = run(program, {}, "");
         EXPECT_EQ(r.out, "END");
-        EXPECT_EQ(r.err, "\nvpf_open_table: error opening <>\n");
+        EXPECT_EQ(r.err, "\nvpf_open_table: error opening <>: No such file or directory\n");
         EXPECT_EQ(r.status, 1);
     }
 }
@@ -309,7 +313,8 @@ TEST(Programs, a_missing_index_is_reported_and_ends_with_status_1) {
 }
 
 // A row the index places outside the file is reported by the library and
-// skipped; tabcoords still closes it, and the rows after it follow.
+// skipped; tabcoords still closes it, the rows after it follow, and the
+// status says that the dump is not whole.
 TEST(Programs, a_row_that_cannot_be_read_prints_nothing_and_the_walk_goes_on) {
     tables t;
     fixture::bytes row1;
@@ -329,8 +334,10 @@ TEST(Programs, a_row_that_cannot_be_read_prints_nothing_and_the_walk_goes_on) {
     const run_result coords = run(TABCOORDS_PATH, {path});
     EXPECT_EQ(coords.out, "1\n1.000000 1.000000 \nEND\nEND\n3\n3.000000 3.000000 \nEND\nEND");
     EXPECT_NE(coords.err, "");
-    EXPECT_EQ(coords.status, 0);
-    EXPECT_EQ(run(TABTEXT_PATH, {path}).out, "1   a\n3   c\nEND");
+    EXPECT_EQ(coords.status, 2);
+    const run_result text = run(TABTEXT_PATH, {path});
+    EXPECT_EQ(text.out, "1   a\n3   c\nEND");
+    EXPECT_EQ(text.status, 2);
 }
 
 TEST(Programs, help_and_version_only_as_the_sole_argument) {
@@ -339,7 +346,11 @@ TEST(Programs, help_and_version_only_as_the_sole_argument) {
         const std::string name = std::filesystem::path(program).filename().string();
         const run_result help = run(program, {"--help"});
         EXPECT_EQ(help.out.rfind("usage: " + name + " [TABLE]\n", 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("Exit status: 0 after a complete dump; 1 when"), std::string::npos);
         EXPECT_EQ(help.status, 0);
+        const run_result short_help = run(program, {"-h"});
+        EXPECT_EQ(short_help.out, help.out);
+        EXPECT_EQ(short_help.status, 0);
         const run_result version = run(program, {"--version"});
         EXPECT_EQ(version.out, name + " (vpftable) " + vpftable_version() + "\n");
         EXPECT_EQ(version.status, 0);
@@ -352,6 +363,183 @@ TEST(Programs, help_and_version_only_as_the_sole_argument) {
     const run_result file = run(TABCOORDS_PATH, {"./--help"}, "", t.dir().path().string());
     EXPECT_EQ(file.out, "4\nEND\nEND");
     EXPECT_EQ(file.status, 0);
+}
+
+// ---- how a dump ends -------------------------------------------------------
+
+std::string program_name(const char *program) {
+    return std::filesystem::path(program).filename().string();
+}
+
+// Standard output of the program to be run: a full device, or a pipe whose
+// reader has gone, with SIGPIPE ignored (the write then fails with EPIPE)
+// or at its default (the program ends by the signal).
+void output_to_full_device() {
+    const int full = ::open("/dev/full", O_WRONLY);
+    if (full < 0 || ::dup2(full, STDOUT_FILENO) < 0) _exit(125);
+}
+
+void output_to_closed_pipe(bool ignore_sigpipe) {
+    int ends[2];
+    if (::pipe(ends) != 0 || ::dup2(ends[1], STDOUT_FILENO) < 0) _exit(125);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    std::signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
+}
+
+// Rows of one ID and one point each, with a text.
+fixture::bytes small_row(int32_t id) {
+    fixture::bytes row;
+    row.i32(id).i32(1).f32(float(id)).f32(0.5f).i32(1).text("t");
+    return row;
+}
+
+constexpr std::string_view small_header = "L;-;-;ID=I,1,P,Id,:PTS=C,*,N,P,:T=T,*,N,T,:;";
+
+// Row 1 is more than the programs buffer at once (9000 points, a text of
+// 100000 characters); row 2 lies outside the file, so a walk that went on
+// after a failed write would report it.
+std::string write_large_then_damaged(tables &t) {
+    fixture::bytes row;
+    row.i32(1).i32(9000);
+    for (int i = 0; i < 9000; ++i) row.f32(float(i)).f32(-float(i));
+    row.i32(100000).text(std::string(100000, 'q'));
+    const std::string path = t.write("large.tbl", small_header, false, {row}, false);
+    const int32_t first = int32_t(4 + small_header.size());
+    fixture::bytes index;
+    index.i32(2).i32(first - 4).i32(first).i32(int32_t(row.size())).i32(1 << 30).i32(9);
+    fixture::write_file(tables::index_path(path), index.data());
+    return path;
+}
+
+// Every way a dump ends, with its exit status and what the program says:
+// 0 complete; 1 the table not opened, or standard output not written; 2
+// rows that could not be read.  "{path}" in a message stands for the
+// table's path, "{name}" for the program's.
+TEST(Programs, the_exit_status_tells_how_the_dump_ended) {
+    tables t;
+    const std::string complete =
+        t.write("ok.tbl", small_header, false, {small_row(1), small_row(2)});
+    std::vector<fixture::bytes> twelve;
+    for (int32_t id = 1; id <= 12; ++id) twelve.push_back(small_row(id));
+    const std::string truncated = t.write("cut.tbl", small_header, false, twelve);
+    const size_t seven_rows = 4 + small_header.size() + 7 * twelve[0].size();
+    fixture::byte_string bytes = fixture::read_file(truncated);
+    bytes.resize(seven_rows);
+    fixture::write_file(truncated, bytes);
+    const std::string readme = t.dir().file("README.md");
+    fixture::write_file(readme,
+                        std::string_view("# vpftable\n\nA C/C++ library for VPF tables.\n"));
+    const std::string notes = t.dir().file("notes.tex");
+    fixture::write_file(notes, std::string_view("\\documentclass{article}\n"));
+    const std::string large = write_large_then_damaged(t);
+    const std::string not_a_table =
+        "\nparse_data_def: Bad VPF file.\n\nvpf_open_table: <{path}> is not a VPF table\n";
+
+    const struct {
+        const char *what;
+        std::string path;
+        std::function<void()> in_child;
+        int status;
+        const char *err;  // nullptr: the library's reports of the rows, whatever they say
+    } cases[] = {
+        {"a complete dump", complete, {}, 0, ""},
+        {"a missing table",
+         t.dir().file("missing"),
+         {},
+         1,
+         "\nvpf_open_table: error opening <{path}>: No such file or directory\n"},
+        {"a README", readme, {}, 1, not_a_table.c_str()},
+        {"a file whose name ends in x", notes, {}, 1, not_a_table.c_str()},
+        {"7 rows of 12", truncated, {}, 2, nullptr},
+        {"a small dump to a full device", complete, output_to_full_device, 1,
+         "{name}: write error: No space left on device\n"},
+        {"a large dump to a full device", large, output_to_full_device, 1,
+         "{name}: write error: No space left on device\n"},
+        {"a closed pipe, SIGPIPE ignored", large, [] { output_to_closed_pipe(true); }, 1,
+         "{name}: write error: Broken pipe\n"},
+    };
+    for (const char *program : {TABCOORDS_PATH, TABTEXT_PATH}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(program_name(program) + ", " + c.what);
+            const run_result r = run(program, {c.path}, "", "", c.in_child);
+            EXPECT_EQ(r.status, c.status);
+            if (c.err == nullptr) {
+                EXPECT_NE(r.err.find("lies outside the file"), std::string::npos) << r.err;
+            } else {
+                std::string expected = c.err;
+                for (const auto &[mark, text] :
+                     {std::pair<std::string, std::string>{"{name}", program_name(program)},
+                      {"{path}", c.path}})
+                    if (const size_t at = expected.find(mark); at != std::string::npos)
+                        expected.replace(at, mark.size(), text);
+                EXPECT_EQ(r.err, expected);
+            }
+            if (!c.in_child) {
+                EXPECT_TRUE(r.out.ends_with("END")) << r.out;
+            }
+            EXPECT_EQ(r.out.find("hit RETURN"), std::string::npos);
+        }
+        // With SIGPIPE at its default, a closed pipe ends the program.
+        const run_result piped =
+            run(program, {large}, "", "", [] { output_to_closed_pipe(false); });
+        EXPECT_EQ(piped.signal, SIGPIPE);
+        EXPECT_EQ(piped.err, "");
+    }
+}
+
+// In the child: where the test runs as root, the program runs as nobody,
+// whom a file's mode can keep out.  Ends the child with 77 when the
+// program cannot be run so.
+void drop_to_nobody(const char *program) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(77);
+    if (::access(program, X_OK) != 0) _exit(77);
+}
+
+// The system's reason follows the message of a table file that cannot be
+// opened: glibc's fopen takes a directory for reading, but it is no table.
+TEST(Programs, a_table_that_cannot_be_opened_is_told_with_the_reason) {
+    tables t;
+    const std::string directory = t.dir().path().string();
+    const run_result r = run(TABCOORDS_PATH, {directory});
+    EXPECT_EQ(r.err, "\nvpf_open_table: error opening <" + directory + ">: Is a directory\n");
+    EXPECT_EQ(r.status, 1);
+
+    const std::string unreadable = t.write("locked.tbl", small_header, false, {small_row(1)});
+    std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+    std::filesystem::permissions(t.dir().path(), std::filesystem::perms::owner_all |
+                                                     std::filesystem::perms::group_exec |
+                                                     std::filesystem::perms::others_exec);
+    for (const char *program : {TABCOORDS_PATH, TABTEXT_PATH}) {
+        const run_result locked =
+            run(program, {unreadable}, "", "", [program] { drop_to_nobody(program); });
+        if (locked.status == 77) GTEST_SKIP() << "cannot run the programs as an unprivileged user";
+        EXPECT_EQ(locked.err,
+                  "\nvpf_open_table: error opening <" + unreadable + ">: Permission denied\n");
+        EXPECT_EQ(locked.status, 1);
+        EXPECT_TRUE(locked.out.ends_with("END"));
+    }
+}
+
+// A path to be typed is asked for, on standard error; one that comes from
+// a file or a pipe is not.
+TEST(Programs, the_path_is_asked_for_only_at_a_terminal) {
+    tables t;
+    const std::string path = t.write("ok.tbl", small_header, false, {small_row(4)});
+    for (const char *program : {TABCOORDS_PATH, TABTEXT_PATH}) {
+        SCOPED_TRACE(program_name(program));
+        const run_result piped = run(program, {}, path + "\n");
+        EXPECT_EQ(piped.err, "");
+        EXPECT_EQ(piped.status, 0);
+        terminal::pseudo_terminal console(path + "\n");
+        ASSERT_TRUE(console.ready());
+        const run_result typed = run(program, {}, "", "", [&console] {
+            if (::dup2(console.terminal_side(), STDIN_FILENO) < 0) _exit(125);
+        });
+        EXPECT_EQ(typed.err, "table path: ");
+        EXPECT_EQ(typed.out, piped.out);
+        EXPECT_EQ(typed.status, 0);
+    }
 }
 
 }  // namespace

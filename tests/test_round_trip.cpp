@@ -281,6 +281,20 @@ TEST_P(RoundTrip, ARejectedRowLeavesNoTraceInTheTable) {
     expect_rows(table.desc(), rows);
 }
 
+// A table written without rows holds its header alone; read back, its
+// fixed texts still have their whole null values.
+TEST_P(RoundTrip, AnEmptyTableReadsBackWithWholeNullValuesForItsFixedTexts) {
+    {
+        opened_table written(table_path(), "wb",
+                             definition(msb(), "ID=I,1,P,Id,:NAME=T,100,N,Name,:"));
+        ASSERT_EQ(written.desc().is_open, 1);
+    }
+    opened_table table(table_path(), "rb");
+    ASSERT_EQ(table.desc().is_open, 1);
+    EXPECT_EQ(table.desc().row_count, 0);
+    EXPECT_EQ(std::string(table.desc().columns[1].null_value.as_text), std::string(100, ' '));
+}
+
 // Values taken from a table with extract_field and stored again make the
 // same bytes: the in-memory layouts of reader and writer agree, several
 // dates included.

@@ -228,8 +228,13 @@ TEST(VpfBuild, EachFailureIsOneLineWithTheFileAndTheReason) {
         {{d + "good.def", d + "good.rows", d + "tabx"},
          1,
          "vpfbuild: " + d +
-             "tabx: a table with variable-length rows cannot have a name that ends in 'x': its "
-             "index file would take the same name\n"},
+             "tabx: a table with variable-length rows cannot have a name that ends in 'x' or 'X': "
+             "its index file would take the same name\n"},
+        {{d + "good.def", d + "good.rows", d + "TABX"},
+         1,
+         "vpfbuild: " + d +
+             "TABX: a table with variable-length rows cannot have a name that ends in 'x' or 'X': "
+             "its index file would take the same name\n"},
     };
     for (const failure &c : cases) {
         SCOPED_TRACE(c.message);
@@ -237,7 +242,8 @@ TEST(VpfBuild, EachFailureIsOneLineWithTheFileAndTheReason) {
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.err, c.message);
         EXPECT_EQ(result.out, "");
-        for (const char *name : {"tab", "tax", "tabx"}) EXPECT_FALSE(fs::exists(d + name)) << name;
+        for (const char *name : {"tab", "tax", "tabx", "TABX"})
+            EXPECT_FALSE(fs::exists(d + name)) << name;
     }
 }
 

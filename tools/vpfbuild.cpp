@@ -14,7 +14,8 @@
 // Its first letter chooses the byte order: 'L' least significant byte
 // first, 'M' most significant byte first.  A table with a variable count
 // ('*') or a key triplet column gets its index file next to it, named like
-// OUTPUT_TABLE with the last character replaced by 'x'.
+// OUTPUT_TABLE with the last character replaced by an 'x' of that
+// character's case ('X' after an upper-case letter).
 //
 // ROWS holds one row per line.  Empty lines and lines that begin with '#'
 // are skipped.  A row has one field per column, in column order, separated
@@ -401,8 +402,9 @@ std::ifstream open_rows(const char *path) {
     return rows;
 }
 
+// The name the library gives the index it creates.
 std::string index_path_of(std::string table_path) {
-    table_path.back() = 'x';
+    table_path.back() = table_path.back() >= 'A' && table_path.back() <= 'Z' ? 'X' : 'x';
     return table_path;
 }
 
@@ -431,7 +433,7 @@ void check_definition(const table_desc &table, const char *definition_path, cons
     if (table.index_file != nullptr && index_path_of(output) == output) {
         throw bad_input(std::string(output) +
                         ": a table with variable-length rows cannot have a name that ends in"
-                        " 'x': its index file would take the same name");
+                        " 'x' or 'X': its index file would take the same name");
     }
 }
 
@@ -479,7 +481,8 @@ constexpr const char *help =
     "file DEFINITION and the rows in the text file ROWS: one row per line, one\n"
     "field per column separated by '|'.  A table with variable-length rows gets\n"
     "its index file too, named like OUTPUT_TABLE with the last character\n"
-    "replaced by 'x'.  vpfbuild(1) describes the definition and the rows.\n"
+    "replaced by 'x' ('X' after an upper-case letter).  vpfbuild(1) describes\n"
+    "the definition and the rows.\n"
     "Exit status: 0 when the table was written, 1 on a bad input (nothing is\n"
     "left behind), 2 on a wrong command line.\n";
 

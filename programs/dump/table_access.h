@@ -67,20 +67,28 @@ private:
 void report_damaged_row(const program &tool, std::string_view path, int64_t n,
                         library_messages &messages);
 
+// What a walk does with a row that cannot be read: report it, or, on a
+// second walk over rows already reported, pass over it in silence.
+enum class damaged_rows { report, skip_quietly };
+
 // Gives visit(n, row) every row of range that can be read, in order, until
 // it answers false; a row that cannot be read is reported ("PATH: row N:
 // reason") and skipped.  Returns status::damaged when any was skipped,
 // else status::complete.
 template <typename Visit>
 status walk_rows(const program &tool, const open_table &source, row_range range,
-                 library_messages &messages, Visit &&visit) {
+                 library_messages &messages, Visit &&visit,
+                 damaged_rows damage = damaged_rows::report) {
     const table_desc &table = source.table();
     const int64_t last = range.last < table.row_count ? range.last : table.row_count;
     status outcome = status::complete;
     for (int64_t n = range.first; n <= last; ++n) {
         table_row row = fetch_row(int32_t(n), table);
         if (row == nullptr) {
-            report_damaged_row(tool, source.path(), n, messages);
+            if (damage == damaged_rows::report)
+                report_damaged_row(tool, source.path(), n, messages);
+            else
+                (void)messages.take_last();
             outcome = status::damaged;
             continue;
         }

@@ -1,23 +1,31 @@
 #include "dump/table_walk.h"
 
+#include <optional>
+
+#include "dump/output_file.h"
+
 namespace dump {
 
-int dump_table(output &out, const std::string &path, row_printer print_row,
+int dump_table(const program &tool, const std::string &path, row_printer print_row,
                std::string_view row_end) {
+    output_file standard_output(tool, std::nullopt);
+    output out(standard_output.stream());
     table_desc table = vpf_open_table(path.c_str(), storage_file, "rb", nullptr);
-    const bool opened = table.is_open != 0;
+    status outcome = table.is_open != 0 ? status::complete : status::failed;
 
-    for (int64_t n = 1; n <= table.row_count; ++n) {
+    // After a failed write nothing more can reach the reader: the walk stops.
+    for (int64_t n = 1; n <= table.row_count && !out.failed(); ++n) {
         out.checkpoint();
         table_row row = fetch_row(int32_t(n), table);
-        if (row != nullptr) print_row(out, row, table);
+        if (row == nullptr || !print_row(out, row, table))
+            outcome = worse(outcome, status::damaged);
         if (!row_end.empty()) out.text(row_end);
         release_row(row, table);
     }
     out.sync();
     close_table(&table);
     out.text("END");
-    return opened ? 0 : 1;
+    return int(worse(outcome, standard_output.finish(out)));
 }
 
 }  // namespace dump

@@ -9,15 +9,18 @@
 #include <string_view>
 
 #include "dump/output_sink.h"
+#include "dump/tool_program.h"
 #include "vpftable.h"
 
 namespace dump {
 
 // Column c's values, each given to print: the single value (starting as
 // blank, which stays when the row has no data for it), or every element of
-// the row's array.  The column definition decides which.
+// the row's array.  The column definition decides which.  Returns whether
+// the value could be read: a value with elements but no data (coordinates
+// that found no memory) could not.
 template <typename T, typename Print>
-void each_value(output &out, int32_t c, table_row row, const table_desc &table, T blank,
+bool each_value(output &out, int32_t c, table_row row, const table_desc &table, T blank,
                 Print &&print) {
     int32_t count = 0;
     out.checkpoint();
@@ -25,12 +28,13 @@ void each_value(output &out, int32_t c, table_row row, const table_desc &table, 
         T value = blank;
         extract_field(c, row, table, &value, &count);
         print(value);
-        return;
+        return row[c].data != nullptr;
     }
     auto *values = static_cast<T *>(extract_field(c, row, table, nullptr, &count));
-    if (values == nullptr) return;
+    if (values == nullptr) return count <= 0;
     for (int32_t i = 0; i < count; ++i) print(values[i]);
     std::free(values);
+    return true;
 }
 
 // Whether column c holds the row's IDs: column 0, when it is an integer
@@ -39,19 +43,24 @@ inline bool is_id_column(const table_desc &table, int32_t c) {
     return c == 0 && table.columns[0].type_code == 'I';
 }
 
-// Column 0's integers, each followed by tail.
-inline void print_ids(output &out, table_row row, const table_desc &table, std::string_view tail) {
-    each_value<int32_t>(out, 0, row, table, 0, [&](int32_t id) { out.number(id, tail); });
+// Column 0's integers, each followed by tail; whether they could be read.
+inline bool print_ids(output &out, table_row row, const table_desc &table, std::string_view tail) {
+    return each_value<int32_t>(out, 0, row, table, 0, [&](int32_t id) { out.number(id, tail); });
 }
 
-using row_printer = void (*)(output &out, table_row row, const table_desc &table);
+// Prints what the program shows of a row; returns whether every value it
+// printed could be read.
+using row_printer = bool (*)(output &out, table_row row, const table_desc &table);
 
 // Opens the table at path for reading, its rows left in the file; gives
 // every row that can be read to print_row and writes row_end after every
-// row, read or not; closes the table and writes "END".  Returns the exit
-// status: 0, or 1 when the table could not be opened (the library has
-// said why).
-int dump_table(output &out, const std::string &path, row_printer print_row,
+// row, read or not; closes the table and writes "END", all on standard
+// output.  A write that fails ends the dump at once, with "PROGRAM: write
+// error: reason" on standard error.  Returns the exit status: 0 after a
+// complete dump; 1 when the table could not be opened (the library has said
+// why) or standard output could not be written; 2 when rows or values could
+// not be read (the library reports the rows).
+int dump_table(const program &tool, const std::string &path, row_printer print_row,
                std::string_view row_end);
 
 }  // namespace dump

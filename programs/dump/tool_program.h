@@ -29,6 +29,7 @@ public:
     program(std::string_view name, std::string_view usage);
 
     std::string_view name() const { return name_; }
+    std::string_view usage() const { return usage_; }
 
     // "NAME: PATH: reason" and "NAME: reason" on standard error.
     void report(std::string_view path, std::string_view reason) const;

@@ -10,7 +10,10 @@
  * Rows are fixed-length when every column has a fixed element count.  When
  * any column has a variable count ('*') or is a key triplet ('K'), rows are
  * variable-length and a companion index file - the table's path with its
- * last character replaced by 'x' - holds each row's offset and length.
+ * last character replaced by 'x', or by 'X' when that character is an
+ * upper-case letter (EDG, EDX) - holds each row's offset and length.  A
+ * table being read whose index is not found so has it looked for under the
+ * other case of the letter.
  *
  * Rows are numbered from 1, columns from 0.  Counts, lengths and offsets are
  * 32-bit signed.  Every block the library hands to a caller comes from
@@ -258,7 +261,12 @@ VPFTABLE_API char *read_text_defstr(FILE *file, FILE *messages);
  * value loads them into memory when they fit (reading only).  A mode
  * beginning with 'r' reads, any other writes; writing takes ownership of
  * definition_text, the new table's header ending with ';'.  A failed open
- * returns a descriptor whose is_open is 0. */
+ * returns a descriptor whose is_open is 0, with everything released: a
+ * table file that cannot be opened (a directory among them), a table file
+ * whose header parse_data_def rejects, or an index file that cannot be
+ * opened.  After an index of a table being read that cannot be opened,
+ * "hit RETURN to continue..." is written, and one character is read from
+ * standard input when it is a terminal (off a terminal none is). */
 VPFTABLE_API table_desc vpf_open_table(const char *path, int16_t storage_request, const char *mode,
                                        char *definition_text);
 

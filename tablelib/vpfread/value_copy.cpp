@@ -23,15 +23,32 @@ char *copy_character(const field_value &field) {
     return copy;
 }
 
-void *copy_elements(const field_value &field, const column_type &type) {
-    if (field.data == nullptr || field.count <= 0) return nullptr;
-    const int64_t bytes = int64_t(field.count) * type.memory_bytes;
+namespace {
+
+void *copy_block(const field_value &field, int64_t bytes, bool may_find_no_memory) {
     if (bytes <= 0 || bytes > INT32_MAX) return nullptr;
-    void *copy = type.no_memory == on_no_memory::no_data
-                     ? platform::allocate(int32_t(bytes))
-                     : read_module::alloc_or_exit(int32_t(bytes));
+    void *copy = may_find_no_memory ? platform::allocate(int32_t(bytes))
+                                    : read_module::alloc_or_exit(int32_t(bytes));
     if (copy != nullptr) std::memcpy(copy, field.data, size_t(bytes));
     return copy;
+}
+
+}  // namespace
+
+// The block's size waits for the type's element size, and the allocation
+// for the block's size.  The common sizes are named, so that a predicted
+// branch stands for the load from the type table and the allocation can
+// start at once: coordinate lists are copied out of every row of an edge
+// table.
+void *copy_elements(const field_value &field, const column_type &type) {
+    if (field.data == nullptr || field.count <= 0) return nullptr;
+    const bool soft = type.no_memory == on_no_memory::no_data;
+    const int64_t count = field.count;
+    switch (type.memory_bytes) {
+        case 4: return copy_block(field, count * 4, soft);
+        case 8: return copy_block(field, count * 8, soft);
+        default: return copy_block(field, count * type.memory_bytes, soft);
+    }
 }
 
 }  // namespace vpf

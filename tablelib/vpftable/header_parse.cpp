@@ -32,6 +32,16 @@ constexpr size_t narrative_room = sizeof(table_desc{}.narrative_table) - 1;
 constexpr size_t column_description_room = sizeof(column_def{}.column_description) - 1;
 constexpr size_t value_table_room = sizeof(column_def{}.value_table) - 1;
 
+// The blanks that a table read from a file may spend on the null values of
+// its fixed 'T' columns: its size, or 1 MiB when it is smaller.  A table
+// with rows is as large as their text anyway, since every such column has a
+// value in every row; an empty table holds its header alone and still gets
+// whole null values; a damaged header that asks for billions of blanks
+// costs a mebibyte.
+constexpr int64_t text_null_floor = int64_t(1) << 20;
+
+int64_t text_null_budget(int64_t file_length) { return std::max(file_length, text_null_floor); }
+
 void report_bad_file() { std::fputs("\nparse_data_def: Bad VPF file.\n", vpf::messages()); }
 
 void report_missing_id() {
@@ -48,11 +58,9 @@ void report_unknown_type(char letter) {
 struct header_text {
     scratch_block<char> block;
     int32_t length = 0;
-    // Most blanks the fixed 'T' columns' null values may take together: a
-    // table read from a file gets no more than the file's size, as every
-    // such column has a value in every row and no row can be longer than
-    // the file.  Counted per column, a header of many such columns would
-    // ask for the file's size many times over.
+    // Most blanks the fixed 'T' columns' null values may take together (see
+    // text_null_budget); counted per column, a header of many such columns
+    // would ask for the budget many times over.
     int64_t text_null_limit = std::numeric_limits<int32_t>::max() - 1;
     size_t text_start = 0;
 };
@@ -90,7 +98,7 @@ bool read_stored_text(table_desc &table, header_text &header) {
         return false;
     }
     header.length = stored;
-    header.text_null_limit = std::min(header.text_null_limit, file_length);
+    header.text_null_limit = std::min(header.text_null_limit, text_null_budget(file_length));
     return true;
 }
 

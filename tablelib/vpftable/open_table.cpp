@@ -3,8 +3,11 @@
 // positions and rows placed in memory or left in their files.
 //
 // A variable-length table's index file is its path with the last character
-// replaced by 'x'; its 8-byte header holds the row count, then the header
-// length.  Fixed-length tables have no index: row positions are computed.
+// replaced by an 'x' of that character's case; its 8-byte header holds the
+// row count, then the header length.  Fixed-length tables have no index:
+// row positions are computed.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -75,10 +78,25 @@ void report_system_error(const char *path, int error) {
     std::fprintf(vpf::row_messages(), "%s: %s\n", path, std::strerror(error));
 }
 
+// Off a terminal nobody can press RETURN, and the character taken would be
+// the host's own input.
 void wait_for_return() {
     std::fputs("hit RETURN to continue...", vpf::row_messages());
     std::fflush(vpf::row_messages());
-    (void)std::getchar();
+    if (vpf::platform::input_is_terminal()) (void)std::getchar();
+}
+
+// glibc's fopen opens a directory for reading, and every read of it then
+// fails; it is refused here, where the reason can still be told.
+FILE *open_file(const char *path, const char *mode) {
+    FILE *file = vpf::streams::open(path, mode);
+    struct stat status {};
+    if (file != nullptr && ::fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+        vpf::streams::close(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
 }
 
 void write_header(table_desc &table) {
@@ -137,11 +155,35 @@ void start_index(table_desc &table) {
     table.index_entries = nullptr;
 }
 
+constexpr bool is_upper_case(char c) { return c >= 'A' && c <= 'Z'; }
+
+// The index letter takes the case of the letter it replaces: EDG's index is
+// EDX, edg's edx; after anything but a letter it is 'x'.
+constexpr char index_letter_for(char last) { return is_upper_case(last) ? 'X' : 'x'; }
+
+constexpr char other_case(char letter) { return letter == 'x' ? 'X' : 'x'; }
+
+// Opens the index at index_path, whose last character is its letter.  A
+// table being read whose index is not found under the letter of its own
+// case has it looked for under the other one, as tables copied from a disc
+// come with names of either case; when neither is there, the name of its
+// own case is the one reported.
+FILE *open_index_file(char *index_path, size_t length, const char *mode, bool reading) {
+    FILE *file = open_file(index_path, mode);
+    if (file != nullptr || !reading || errno != ENOENT) return file;
+    char &letter = index_path[length - 1];
+    letter = other_case(letter);
+    file = open_file(index_path, mode);
+    if (file == nullptr && errno == ENOENT) letter = other_case(letter);
+    return file;
+}
+
 // The index file, or none with its system error reported.
-bool open_index(table_desc &table, std::string_view path, const char *mode) {
+bool open_index(table_desc &table, std::string_view path, const char *mode, bool reading) {
     vpf::scratch_block<char> index_path(copy_of(path));
-    index_path.get()[path.size() - 1] = 'x';
-    table.index_file = vpf::streams::open(index_path.get(), mode);
+    char &last = index_path.get()[path.size() - 1];
+    last = index_letter_for(last);
+    table.index_file = open_index_file(index_path.get(), path.size(), mode, reading);
     if (table.index_file == nullptr) {
         const int error = errno;
         report_system_error(index_path.get(), error);
@@ -176,13 +218,18 @@ void load_rows(table_desc &table) {
     table.row_storage = storage_resident;
 }
 
-void report_open_failure(const char *path) {
-    std::fprintf(vpf::messages(), "\nvpf_open_table: error opening <%s>\n", path);
+void report_open_failure(const char *path, int error) {
+    std::fprintf(vpf::messages(), "\nvpf_open_table: error opening <%s>: %s\n", path,
+                 std::strerror(error));
+}
+
+void report_not_a_table(const char *path) {
+    std::fprintf(vpf::messages(), "\nvpf_open_table: <%s> is not a VPF table\n", path);
 }
 
 // What follows the header parse for a table being read.  One whose index
-// cannot be opened waits for RETURN, as the user has to see why it failed;
-// the rows are held in memory on request, when they fit.
+// cannot be opened waits for RETURN at a terminal, as the user has to see
+// why it failed; the rows are held in memory on request, when they fit.
 table_desc open_for_reading(table_desc &table, std::string_view path, const char *mode,
                             int16_t storage_request) {
     const int64_t file_length = vpf::streams::find(table.table_file).length();
@@ -190,7 +237,7 @@ table_desc open_for_reading(table_desc &table, std::string_view path, const char
         compute_positions(table);
         count_fixed_rows(table, file_length);
     } else {
-        if (!open_index(table, path, mode)) {
+        if (!open_index(table, path, mode, true)) {
             wait_for_return();
             return abandon(table);
         }
@@ -214,7 +261,7 @@ table_desc open_for_writing(table_desc &table, std::string_view path, const char
     if (table.record_length > 0) {
         compute_positions(table);
     } else {
-        if (!open_index(table, path, mode)) return abandon(table);
+        if (!open_index(table, path, mode, false)) return abandon(table);
         start_index(table);
     }
     table.row_storage = storage_file;
@@ -241,14 +288,25 @@ extern "C" table_desc vpf_open_table(const char *path, int16_t storage_request, 
     vpf::clear_open_failure();
     errno = trimmed.empty() ? ENOENT : EINVAL;
     if (!trimmed.empty() && mode != nullptr && (reading || definition != nullptr))
-        table.table_file = vpf::prompted_open(path_copy.get(), mode, disc_name, vpf::streams::open);
+        table.table_file = vpf::prompted_open(path_copy.get(), mode, disc_name, open_file);
     if (table.table_file == nullptr) {
-        vpf::record_open_failure(errno, path_copy.get());
-        report_open_failure(path_copy.get());
+        const int error = errno;
+        vpf::record_open_failure(error, path_copy.get());
+        report_open_failure(path_copy.get(), error);
         return abandon(table);
     }
     table.definition_text = definition.get();
     table.record_length = parse_data_def(&table);
+    // A header rejected (0: no columns, or none that hold anything) is not
+    // opened as a table: taken for one without columns, it would have its
+    // index looked for, and a name ending in 'x' would make the file its
+    // own index.  A definition text for a table being written is the
+    // caller's to check.
+    if (reading && table.record_length == 0) {
+        vpf::record_open_failure(VPF_ERROR_NOT_A_TABLE, path_copy.get());
+        report_not_a_table(path_copy.get());
+        return abandon(table);
+    }
     return reading ? open_for_reading(table, trimmed, mode, storage_request)
                    : open_for_writing(table, trimmed, mode, std::move(definition));
 }

@@ -159,6 +159,7 @@ first id 7"
 echo "== installed programs"
 expect "tabcoords --version" "tabcoords (vpftable) $version" "$prefix/bin/tabcoords" --version
 expect "tabtext --version" "tabtext (vpftable) $version" "$prefix/bin/tabtext" --version
+expect "tabplot --version" "tabplot (vpftable) $version" "$prefix/bin/tabplot" --version
 expect "tabcoords" $'7\nEND\n8\nEND\nEND' "$prefix/bin/tabcoords" "$table"
 expect "tabtext" '7   8   END' "$prefix/bin/tabtext" "$table"
 expect "vpfbuild --version" "vpfbuild (vpftable) $version" "$prefix/bin/vpfbuild" --version

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# tabplot against tabcoords on the same edge tables: builds both with the
+# bench preset, generates the edge tables with the measuring sticks in
+# ../shared/bench (or $VPF_BENCH_TOOLS): seed 42, both byte orders, 100 MB
+# unless sizes are given, cached in $VPFBENCH (default $TMPDIR/vpfbench or
+# /tmp/vpfbench).  Runs alternate, tabcoords then tabplot, RUNS times each
+# (default 5), both to /dev/null; prints the median times, the median of
+# the pairwise ratios, the picture's size and both programs' peak memory
+# (GNU time).
+#   bench/compare_plot.sh [MB ...]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+sticks=${VPF_BENCH_TOOLS:-$here/../shared/bench}
+[ -x "$sticks/build.sh" ] || { echo "no measuring sticks at $sticks (set VPF_BENCH_TOOLS)" >&2; exit 2; }
+cmake --preset bench -S "$here" >/dev/null
+cmake --build "$here/build/bench" --target tabcoords tabplot >/dev/null
+coords=$here/build/bench/programs/tabcoords
+plot=$here/build/bench/programs/tabplot
+tools=$("$sticks/build.sh")
+root=${VPFBENCH:-${TMPDIR:-/tmp}/vpfbench}
+runs=${RUNS:-5}
+sizes=${*:-100}
+mkdir -p "$root"
+work=$(mktemp -d "$root/.plot.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+if [ -n "${EPOCHREALTIME:-}" ]; then
+  stamp() { printf -v "$1" '%s000' "${EPOCHREALTIME/[.,]/}"; }
+else
+  stamp() { printf -v "$1" '%s' "$(date +%s%N)"; }
+fi
+median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+
+# table NAME MB ORDER: generated once, moved into place whole.
+table() {
+  [ -f "$root/$1/edx" ] && return 0
+  local tmp; tmp=$(mktemp -d "$root/.gen.XXXXXX"); chmod 755 "$tmp"
+  "$tools/gen_edges" --out "$tmp" --mb "$2" --seed 42 --order "$3" >/dev/null
+  [ -f "$root/$1/edx" ] || { rm -rf "$root/$1"; mv -T "$tmp" "$root/$1" 2>/dev/null || true; }
+  rm -rf "$tmp"
+}
+
+summary=""
+for mb in $sizes; do
+  for order in L M; do
+    name=e$mb$order
+    table "$name" "$mb" "$order"
+    tab=$root/$name/edg
+    "$plot" "$tab" -o "$work/picture.svg"
+    svg_bytes=$(stat -c %s "$work/picture.svg")
+    : > "$work/a"; : > "$work/b"; : > "$work/r"
+    "$coords" "$tab" >/dev/null; "$plot" "$tab" >/dev/null   # warm-up
+    for _ in $(seq "$runs"); do
+      stamp t0; "$coords" "$tab" >/dev/null; stamp t1; "$plot" "$tab" >/dev/null; stamp t2
+      echo $(( t1 - t0 )) >> "$work/a"; echo $(( t2 - t1 )) >> "$work/b"
+      awk -v a=$(( t1 - t0 )) -v b=$(( t2 - t1 )) 'BEGIN {printf "%.4f\n", b / a}' >> "$work/r"
+    done
+    a=$(median < "$work/a"); b=$(median < "$work/b"); r=$(median < "$work/r")
+    coords_rss=$( { env time -f '%M' "$coords" "$tab" >/dev/null; } 2>&1 | tail -n 1)
+    plot_rss=$( { env time -f '%M' "$plot" "$tab" >/dev/null; } 2>&1 | tail -n 1)
+    awk -v m="$name" -v a="$a" -v b="$b" -v r="$r" -v s="$svg_bytes" -v ck="$coords_rss" \
+      -v pk="$plot_rss" 'BEGIN {printf "%s: tabcoords %.3f s, tabplot %.3f s, ratio %s, picture %d bytes, peak %s KiB and %s KiB\n", m, a / 1e9, b / 1e9, r, s, ck, pk}'
+    summary="$summary $name:${r}x/${svg_bytes}B/${plot_rss}KiB"
+  done
+done
+echo "ratio tabplot/tabcoords, picture and peak:$summary"

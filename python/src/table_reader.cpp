@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "column_list.h"
-#include "header_probe.h"
 #include "library_access.h"
 #include "package_types.h"
 #include "text.h"
@@ -35,19 +34,11 @@ py::tuple table_reader::open(const std::string &path) {
         if (table.is_open == 0) {
             error = vpf_open_error();
             error_path = vpf_open_error_path();
-        } else if (table.column_count <= 0 || vpf_open_error() == VPF_ERROR_NOT_A_TABLE) {
-            // A rejected header leaves a table without columns.
+        } else if (table.column_count <= 0) {
+            // A header of no columns: not even an ID.
             close_table(&table);
             error = VPF_ERROR_NOT_A_TABLE;
             error_path = path;
-        }
-        // After a header it rejects, the library may go on as for rows of
-        // variable length and miss an index that was never there: the
-        // header is the reason then, in the words of its parse.
-        if (error > 0 && error_path != path && columns_in_file_header(path) == 0) {
-            error = VPF_ERROR_NOT_A_TABLE;
-            error_path = path;
-            messages = call.take_messages();
         }
     }
     if (error != 0 || table.is_open == 0)

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "column_list.h"
-#include "header_probe.h"
+#include "definition_check.h"
 #include "library_access.h"
 #include "package_types.h"
 #include "table_reader.h"

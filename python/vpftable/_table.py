@@ -2,7 +2,6 @@
 
 from __future__ import annotations
 
-import errno as errnos
 import operator
 import os
 import warnings
@@ -32,8 +31,6 @@ def _open_error(path: bytes, error: int, error_path: bytes, messages: bytes) -> 
     """The exception for a failed open: the OSError subclass that the
     system's error number picks, or NotATableError."""
     name = os.fsdecode(error_path or path)
-    if error <= 0 and os.path.isdir(path):
-        error, name = errnos.EISDIR, os.fsdecode(path)
     if error > 0:
         return OSError(error, os.strerror(error), name)
     return NotATableError(name, _message_text(messages))

@@ -52,25 +52,17 @@ py::tuple table_reader::open(const std::string &path) {
 }
 
 table_reader::~table_reader() {
-    if (!is_open()) return;
-    std::string messages;
-    {
-        library_call call;
-        close_table(&table_);
-        messages = call.take_messages();
-    }
-    warn_messages_quietly(messages);
+    if (is_open()) warn_messages_quietly(close_now());
 }
 
 void table_reader::close() {
-    if (!is_open()) return;
-    std::string messages;
-    {
-        library_call call;
-        close_table(&table_);
-        messages = call.take_messages();
-    }
-    warn_messages(messages);
+    if (is_open()) warn_messages(close_now());
+}
+
+std::string table_reader::close_now() {
+    library_call call;
+    close_table(&table_);
+    return call.take_messages();
 }
 
 void table_reader::require_open() const {

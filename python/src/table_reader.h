@@ -60,6 +60,8 @@ public:
     pybind11::tuple extent(int32_t index, bool skip_damage);
 
 private:
+    // Closes the table; what the library said.
+    std::string close_now();
     void require_open() const;
     void require_column(int32_t index) const;
     pybind11::tuple values_of(table_row row, bool raw_text) const;

@@ -64,25 +64,17 @@ py::tuple table_writer::create(const std::string &path, const std::string &defin
 }
 
 table_writer::~table_writer() {
-    if (!is_open()) return;
-    std::string messages;
-    {
-        library_call call;
-        close_table(&table_);
-        messages = call.take_messages();
-    }
-    warn_messages_quietly(messages);
+    if (is_open()) warn_messages_quietly(close_now());
 }
 
 void table_writer::close() {
-    if (!is_open()) return;
-    std::string messages;
-    {
-        library_call call;
-        close_table(&table_);
-        messages = call.take_messages();
-    }
-    warn_messages(messages);
+    if (is_open()) warn_messages(close_now());
+}
+
+std::string table_writer::close_now() {
+    library_call call;
+    close_table(&table_);
+    return call.take_messages();
 }
 
 py::list table_writer::columns() const {

@@ -39,6 +39,9 @@ public:
     void append(const pybind11::list &values);
 
 private:
+    // Closes the table, completing its index; what the library said.
+    std::string close_now();
+
     table_desc table_{};
     std::string path_;
 };

@@ -3,8 +3,12 @@
 // the ones the dump programs walk (ids, four key-triplet columns, a
 // variable coordinate list), each in both byte orders.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -199,11 +203,7 @@ void extract_field_coordinates(benchmark::State &state) {
     const auto length = int32_t(state.range(0));
     std::vector<coord_2f> points(size_t(length), coord_2f{1.5f, -2.5f});
     // The row is the reader's; its list is replaced by one of the wanted length.
-    field_value &value = row[7];
-    std::free(value.data);
-    value.data = std::malloc(points.size() * sizeof(coord_2f));
-    std::memcpy(value.data, points.data(), points.size() * sizeof(coord_2f));
-    value.count = length;
+    store_field(7, row, *table, points.data(), length);
     int32_t count = 0;
     for (auto _ : state) {
         void *copy = extract_field(7, row, *table, nullptr, &count);
@@ -214,8 +214,131 @@ void extract_field_coordinates(benchmark::State &state) {
     release_row(row, *table);
 }
 
+// ---- every row, every field -------------------------------------------------
+
+// What a caller that wants every value does: each row by number, each of
+// its fields taken out (single values into a buffer, arrays as blocks that
+// are freed), the row released.  Items are rows.
+void extract_every_field_library(benchmark::State &state) {
+    opened table(shape::edges, state.range(0) != 0);
+    const table_desc &t = *table;
+    if (!t.is_open) {
+        state.SkipWithError("the table did not open");
+        return;
+    }
+    int32_t n = 0;
+    uint64_t sum = 0;
+    for (auto _ : state) {
+        n = n == t.row_count ? 1 : n + 1;
+        table_row row = fetch_row(n, t);
+        for (int32_t c = 0; c < t.column_count; ++c) {
+            unsigned char single[sizeof(key_triplet)];
+            int32_t count = 0;
+            void *values = extract_field(c, row, t, single, &count);
+            sum += uint64_t(count) + single[0];
+            std::free(values);
+        }
+        release_row(row, t);
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The reference: the same fields decoded by hand from the table and index
+// mapped whole, the coordinates copied into one reused buffer.
+class mapped_file {
+public:
+    explicit mapped_file(const std::string &path) {
+        const int descriptor = ::open(path.c_str(), O_RDONLY);
+        struct stat status {};
+        if (descriptor < 0 || ::fstat(descriptor, &status) != 0) std::abort();
+        size_ = size_t(status.st_size);
+        void *at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, descriptor, 0);
+        ::close(descriptor);
+        if (at == MAP_FAILED) std::abort();
+        bytes_ = static_cast<const unsigned char *>(at);
+    }
+    ~mapped_file() { ::munmap(const_cast<unsigned char *>(bytes_), size_); }
+    mapped_file(const mapped_file &) = delete;
+    mapped_file &operator=(const mapped_file &) = delete;
+    const unsigned char *bytes() const { return bytes_; }
+    size_t size() const { return size_; }
+
+private:
+    const unsigned char *bytes_ = nullptr;
+    size_t size_ = 0;
+};
+
+struct word_reader {
+    bool swap;
+    uint32_t operator()(const unsigned char *at) const {
+        uint32_t w;
+        std::memcpy(&w, at, 4);
+        return swap ? __builtin_bswap32(w) : w;
+    }
+};
+
+void extract_every_field_mapped(benchmark::State &state) {
+    const bool msb_first = state.range(0) != 0;
+    const std::string path = bench_tables::get().path(shape::edges, msb_first);
+    const mapped_file rows(path);
+    const mapped_file index(path.substr(0, path.size() - 1) + "x");
+    const word_reader word{msb_first == (std::endian::native == std::endian::little)};
+    const auto row_count = int32_t(word(index.bytes()));
+    std::vector<coord_2f> points;
+    int32_t n = 0;
+    uint64_t sum = 0;
+    for (auto _ : state) {
+        n = n == row_count ? 1 : n + 1;
+        const unsigned char *entry = index.bytes() + 8 * size_t(n);
+        const uint32_t offset = word(entry);
+        const uint32_t length = word(entry + 4);
+        if (uint64_t(offset) + length > rows.size()) std::abort();
+        const unsigned char *at = rows.bytes() + offset;
+        const unsigned char *end = at + length;
+        sum += word(at) + word(at + 4) + word(at + 8);
+        at += 12;
+        for (int k = 0; k < 4; ++k) {
+            const unsigned codes = *at++;
+            int32_t ids[3];
+            for (int i = 0; i < 3; ++i) {
+                switch ((codes >> (6 - 2 * i)) & 3) {
+                    case 1:
+                        ids[i] = *at;
+                        at += 1;
+                        break;
+                    case 2:
+                        ids[i] = msb_first ? at[0] << 8 | at[1] : at[1] << 8 | at[0];
+                        at += 2;
+                        break;
+                    case 3:
+                        ids[i] = int32_t(word(at));
+                        at += 4;
+                        break;
+                    default: ids[i] = 0; break;
+                }
+            }
+            sum += uint64_t(ids[0] + ids[1] + ids[2]);
+        }
+        const uint32_t count = word(at);
+        at += 4;
+        if (at + 8 * uint64_t(count) > end) std::abort();
+        points.resize(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            points[i].x = std::bit_cast<float>(word(at + 8 * i));
+            points[i].y = std::bit_cast<float>(word(at + 8 * i + 4));
+        }
+        sum += count;
+        benchmark::DoNotOptimize(points.data());
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
+BENCHMARK(extract_every_field_library)->Arg(0)->Arg(1)->ArgName("msb");
+BENCHMARK(extract_every_field_mapped)->Arg(0)->Arg(1)->ArgName("msb");
 BENCHMARK(read_next_row_walk)->Apply(row_args);
 BENCHMARK(fetch_row_walk)->Apply(row_args);
 BENCHMARK(extract_field_single);

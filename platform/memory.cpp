@@ -22,6 +22,7 @@ int64_t system_free_memory() {
 #if VPF_TEST_SEAMS
 long allocation_countdown = 0;  // 0: seam off
 bool allocation_failure_sticky = false;
+long next_countdown = 0;  // the countdown that follows a refusal
 long allocation_counter = 0;
 int32_t largest_request_made = 0;
 int64_t free_memory_override = -1;
@@ -32,6 +33,8 @@ bool refused(int32_t size) {
     if (allocation_countdown == 0) return false;
     if (--allocation_countdown > 0) return false;
     if (allocation_failure_sticky) allocation_countdown = 1;
+    allocation_countdown += next_countdown;
+    next_countdown = 0;
     return true;
 }
 
@@ -67,8 +70,13 @@ namespace testing {
 void fail_allocation(long n, bool sticky) {
     allocation_countdown = n > 0 ? n : 0;
     allocation_failure_sticky = sticky;
+    next_countdown = 0;
     allocation_counter = 0;
     largest_request_made = 0;
+}
+void fail_two_allocations(long first, long second) {
+    fail_allocation(first);
+    next_countdown = second > first ? second - first : 0;
 }
 long allocations_made() { return allocation_counter; }
 int32_t largest_request() { return largest_request_made; }

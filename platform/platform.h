@@ -62,6 +62,9 @@ namespace testing {
 // Makes the n-th allocation from now (1 = the next) fail, and every one after
 // it when sticky; 0 turns the seam off.
 void fail_allocation(long n, bool sticky = false);
+// Makes the first-th and the second-th allocation from now fail (second
+// after first), and no other.
+void fail_two_allocations(long first, long second);
 // Number of allocations made since the last fail_allocation call.
 long allocations_made();
 // The largest single request, in bytes, since the last fail_allocation

@@ -5,7 +5,8 @@
 // Per row: the integers of column 0 when it is an 'I' column, each followed
 // by three blanks, then every 'T' value on a line of its own; after the
 // last row END without a line end.
-#include <cstdlib>
+#include <optional>
+#include <string_view>
 
 #include "dump/command_line.h"
 #include "dump/output_sink.h"
@@ -29,21 +30,12 @@ constexpr const char *usage =
 // A text of one element is a lone character; any other is a string.
 // Returns whether the text could be read.
 bool print_text(dump::output &out, int32_t c, table_row row, const table_desc &table) {
-    int32_t count = 0;
     out.checkpoint();
-    if (table.columns[c].element_count == 1) {
-        char character = ' ';
-        extract_field(c, row, table, &character, &count);
-        out.character(character);
-        out.character('\n');
-        return row[c].data != nullptr;
-    }
-    auto *text = static_cast<char *>(extract_field(c, row, table, nullptr, &count));
-    if (text == nullptr) return false;
-    out.text(text);
+    const std::optional<std::string_view> text = dump::text_value(row, table, c);
+    if (!text) return false;
+    out.text(*text);
     out.character('\n');
-    std::free(text);
-    return true;
+    return table.columns[c].element_count != 1 || row[c].data != nullptr;
 }
 
 bool print_row(dump::output &out, table_row row, const table_desc &table) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 namespace vpf::stdio {
 
@@ -34,6 +35,11 @@ inline bool failed(FILE *file) { return std::feof(file) != 0 || std::ferror(file
 inline bool same_stream(FILE *file, const void * /*buffer*/, int descriptor) {
     return fileno(file) == descriptor;
 }
+inline int64_t tell(FILE *file) { return int64_t(std::ftell(file)); }
+// The bytes the stream holds read ahead: none that standard C can show.
+inline std::span<const unsigned char> read_ahead(FILE * /*file*/) { return {}; }
+// Moves past bytes of what read_ahead showed.
+inline void consume(FILE * /*file*/, size_t /*bytes*/) {}
 
 }  // namespace portable
 
@@ -66,6 +72,27 @@ inline bool failed(FILE *file) { return feof_unlocked(file) != 0 || ferror_unloc
 inline bool same_stream(FILE *file, const void *buffer, int /*descriptor*/) {
     return file->_IO_buf_base == buffer;
 }
+// The position, as ftell gives it, for a stream that is reading: the
+// system's file position, which the stream keeps, less what it has read
+// ahead.  Without the call, the lock and the seek function behind ftell,
+// which cost more than a row's small transfers.  Any other state (bytes
+// waiting to be written, an ungetc backup, a position not known) is left
+// to ftell.
+inline int64_t tell(FILE *file) {
+    constexpr int in_backup = 0x100;  // glibc's _IO_IN_BACKUP
+    if (file->_IO_buf_base == nullptr || file->_IO_write_ptr > file->_IO_write_base ||
+        file->_offset < 0 || (file->_flags & in_backup) != 0)
+        return int64_t(std::ftell(file));
+    return int64_t(file->_offset) - int64_t(file->_IO_read_end - file->_IO_read_ptr);
+}
+// What the read buffer holds from the stream's position on, so that a row
+// lying whole in it is decoded where it lies.
+inline std::span<const unsigned char> read_ahead(FILE *file) {
+    const std::ptrdiff_t buffered = file->_IO_read_end - file->_IO_read_ptr;
+    if (file->_IO_read_ptr == nullptr || buffered <= 0) return {};
+    return {reinterpret_cast<const unsigned char *>(file->_IO_read_ptr), size_t(buffered)};
+}
+inline void consume(FILE *file, size_t bytes) { file->_IO_read_ptr += bytes; }
 
 }  // namespace glibc
 namespace in_use = glibc;
@@ -74,10 +101,13 @@ namespace in_use = portable;
 #endif
 
 using in_use::at_end;
+using in_use::consume;
 using in_use::failed;
+using in_use::read_ahead;
 using in_use::read_char;
 using in_use::read_items;
 using in_use::same_stream;
+using in_use::tell;
 using in_use::write_items;
 
 }  // namespace vpf::stdio

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -17,6 +18,11 @@ namespace {
 // size turns a whole walk into a few large reads.
 constexpr int32_t buffer_size = 128 * 1024;
 
+// The buffer starts on a page of its own: the system copies a read into a
+// page-aligned buffer several times faster than into one a few bytes past
+// a page boundary, where the allocator's large blocks begin.
+constexpr int32_t page_size = 4096;
+
 // Gaps up to this size are read over rather than sought: within the buffer
 // that is a copy, where glibc's fseek would still resynchronise the
 // descriptor with a system call.
@@ -24,17 +30,24 @@ constexpr int64_t forward_skip_limit = 512;
 
 }  // namespace
 
-// One block per stream: the entry, then the stream's buffer.  A handful of
-// tables are open at once, so the entries are a list, the latest first.
+// One block per stream: the entry, then, from the next page boundary on,
+// the stream's buffer.  A handful of tables are open at once, so the
+// entries are a list, the latest first.
 struct entry {
     entry *next;
     FILE *file;
     int descriptor;
     int64_t length;  // -1: may change, ask the system
+    int64_t append_at;
     bool read_only;
 
-    unsigned char *buffer() { return reinterpret_cast<unsigned char *>(this + 1); }
+    unsigned char *buffer() {
+        const auto after = reinterpret_cast<uintptr_t>(this + 1);
+        return reinterpret_cast<unsigned char *>((after + page_size - 1) &
+                                                 ~uintptr_t(page_size - 1));
+    }
 };
+static_assert(sizeof(entry) < page_size);
 
 namespace {
 
@@ -77,10 +90,10 @@ entry *entry_at(FILE *file) {
 void adopt(FILE *file, bool read_only) {
     // The address was freed by an fclose the registry did not see.
     if (entry *stale = entry_at(file)) unlink(stale);
-    void *block = platform::allocate(int32_t(sizeof(entry)) + buffer_size);
+    void *block = platform::allocate(page_size + buffer_size);
     if (block != nullptr) {
-        auto *e = new (block)
-            entry{first_entry, file, fileno(file), read_only ? system_length(file) : -1, read_only};
+        auto *e = new (block) entry{
+            first_entry, file, fileno(file), read_only ? system_length(file) : -1, -1, read_only};
         if (std::setvbuf(file, reinterpret_cast<char *>(e->buffer()), _IOFBF,
                          size_t(buffer_size)) == 0) {
             first_entry = e;
@@ -111,13 +124,19 @@ int64_t stream::length() const {
 
 int stream::seek_to(int64_t offset) const {
     if (entry_ != nullptr && entry_->read_only && !stdio::failed(file_)) {
-        const int64_t here = std::ftell(file_);
+        const int64_t here = stdio::tell(file_);
         if (here == offset) return 0;
         if (here >= 0 && offset > here && offset - here <= forward_skip_limit &&
             read_over(file_, offset - here))
             return 0;
     }
     return std::fseek(file_, long(offset), SEEK_SET);
+}
+
+int64_t stream::append_position() const { return entry_ != nullptr ? entry_->append_at : -1; }
+
+void stream::set_append_position(int64_t position) const {
+    if (entry_ != nullptr) entry_->append_at = position;
 }
 
 FILE *open(const char *path, const char *mode) {
@@ -137,13 +156,14 @@ stream find(FILE *file) {
     return {file, e};
 }
 
-void close(FILE *file) {
-    if (file == nullptr) return;
+int close(FILE *file) {
+    if (file == nullptr) return 0;
     // The buffer goes once the stream no longer writes through it; an entry
     // left by a stream closed behind the registry's back goes too.
     entry *e = entry_at(file);
-    std::fclose(file);
+    const int result = std::fclose(file);
     if (e != nullptr) unlink(e);
+    return result;
 }
 
 }  // namespace vpf::streams

@@ -38,6 +38,12 @@ public:
     // a seek.
     int seek_to(int64_t offset) const;
 
+    // Where the next append to a stream being written goes: the end of the
+    // file as the library left it, or -1 while unknown.  The row writer
+    // keeps it, so that a row needs no seek to the file's end.
+    int64_t append_position() const;
+    void set_append_position(int64_t position) const;
+
 private:
     friend stream find(FILE *file);
     stream(FILE *file, entry *state) : file_(file), entry_(state) {}
@@ -56,7 +62,7 @@ FILE *open(const char *path, const char *mode);
 stream find(FILE *file);
 
 // Closes the stream, as fclose does, and gives back its entry and buffer.
-// Does nothing for none.
-void close(FILE *file);
+// Returns what fclose returns; 0 for none.
+int close(FILE *file);
 
 }  // namespace vpf::streams

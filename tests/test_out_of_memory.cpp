@@ -265,7 +265,7 @@ struct dump_run {
     long allocations = 0;
 };
 
-dump_run dump_with_failure_at(long n, const std::string &path) {
+dump_run dump_with_failure_at(long n, const std::string &path, long and_then = 0) {
     int ends[2];
     if (::pipe(ends) != 0) return {};
     std::fflush(nullptr);
@@ -276,7 +276,10 @@ dump_run dump_with_failure_at(long n, const std::string &path) {
         ::dup2(null_device, STDOUT_FILENO);
         ::dup2(null_device, STDERR_FILENO);
         seam::set_free_memory(free_memory_figure);
-        seam::fail_allocation(n);
+        if (and_then > n)
+            seam::fail_two_allocations(n, and_then);
+        else
+            seam::fail_allocation(n);
         const dump::program tool("tabcoords", "usage: tabcoords [TABLE]\n");
         const int status = dump::dump_table(tool, path, print_coordinates, "END\n");
         const long allocations = seam::allocations_made();
@@ -295,9 +298,10 @@ dump_run dump_with_failure_at(long n, const std::string &path) {
 }
 
 // Memory refused in the library ends the run with status 1 from inside
-// it; a coordinate value that finds none is not printed, and the dump ends
-// with status 2, as one whose values could not all be read; a stream
-// buffer that finds none costs nothing.
+// it; a row whose one block finds none is read value by value, and there a
+// coordinate value that finds none is not printed, and the dump ends with
+// status 2, as one whose values could not all be read; a stream buffer
+// that finds none costs nothing.
 TEST_F(OutOfMemory, TheProgramsWalkTellsOfValuesThatFoundNoMemory) {
     const dump_run whole = dump_with_failure_at(0, path_);
     ASSERT_EQ(whole.status, 0);
@@ -305,11 +309,22 @@ TEST_F(OutOfMemory, TheProgramsWalkTellsOfValuesThatFoundNoMemory) {
     std::set<int> statuses;
     for (long n = 1; n <= whole.allocations; ++n) {
         const int status = dump_with_failure_at(n, path_).status;
-        EXPECT_TRUE(status == 0 || status == 1 || status == 2)
-            << "allocation " << n << ": " << status;
+        EXPECT_TRUE(status == 0 || status == 1) << "allocation " << n << ": " << status;
         statuses.insert(status);
     }
-    EXPECT_EQ(statuses, (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(statuses, (std::set<int>{0, 1}));
+    // A second refusal a few blocks after the first reaches the blocks of
+    // the value-by-value reader.
+    std::set<int> with_second;
+    for (long n = 1; n <= whole.allocations; ++n) {
+        for (long later = 1; later <= 16; ++later) {
+            const int status = dump_with_failure_at(n, path_, n + later).status;
+            EXPECT_TRUE(status == 0 || status == 1 || status == 2)
+                << "allocations " << n << " and " << n + later << ": " << status;
+            with_second.insert(status);
+        }
+    }
+    EXPECT_EQ(with_second, (std::set<int>{0, 1, 2}));
     EXPECT_EQ(dump_with_failure_at(whole.allocations + 1, path_).status, 0);
 }
 

@@ -487,8 +487,9 @@ TEST(ReadRows, CoordinatesThatFindNoMemoryAreReadOverAndTheRowGoesOn) {
         write_table(dir, "L;c;-;ID=I,1,P,Id,-,-,-,:PTS=C,*,N,p,-,-,-,:TAIL=I,1,N,t,-,-,-,:;", false,
                     {stored.data()});
     open_table table(path);
-    // The row block, the ID, then the coordinates.
-    vpf::platform::testing::fail_allocation(3);
+    // The row's one block, refused, then the value-by-value reader's: the
+    // row block, the ID, then the coordinates, refused too.
+    vpf::platform::testing::fail_two_allocations(1, 4);
     fetched row(1, *table);
     vpf::platform::testing::fail_allocation(0);
     ASSERT_TRUE(row);

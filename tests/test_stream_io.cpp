@@ -3,7 +3,9 @@
 // streams with its lengths, buffers and cheap forward moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,16 +29,21 @@ struct stream_calls {
     bool (*at_end)(FILE *);
     bool (*failed)(FILE *);
     bool (*same_stream)(FILE *, const void *, int);
+    int64_t (*tell)(FILE *);
+    std::span<const unsigned char> (*read_ahead)(FILE *);
+    void (*consume)(FILE *, size_t);
 };
 
 const std::vector<stream_calls> forms = {
     {"portable", vpf::stdio::portable::read_items, vpf::stdio::portable::write_items,
      vpf::stdio::portable::read_char, vpf::stdio::portable::at_end, vpf::stdio::portable::failed,
-     vpf::stdio::portable::same_stream},
+     vpf::stdio::portable::same_stream, vpf::stdio::portable::tell,
+     vpf::stdio::portable::read_ahead, vpf::stdio::portable::consume},
 #if defined(__GLIBC__)
     {"glibc", vpf::stdio::glibc::read_items, vpf::stdio::glibc::write_items,
      vpf::stdio::glibc::read_char, vpf::stdio::glibc::at_end, vpf::stdio::glibc::failed,
-     vpf::stdio::glibc::same_stream},
+     vpf::stdio::glibc::same_stream, vpf::stdio::glibc::tell, vpf::stdio::glibc::read_ahead,
+     vpf::stdio::glibc::consume},
 #endif
 };
 
@@ -97,10 +104,46 @@ TEST_P(StreamCalls, ReadsAsFreadDoesThroughRefillsAndTheEnd) {
         EXPECT_EQ(calls.failed(tested), std::feof(reference) != 0 || std::ferror(reference) != 0)
             << where;
         EXPECT_EQ(std::ftell(tested), std::ftell(reference)) << where;
+        EXPECT_EQ(calls.tell(tested), std::ftell(reference)) << where;
     }
     EXPECT_TRUE(calls.at_end(tested));
     std::fclose(tested);
     std::fclose(reference);
+}
+
+// The position after seeks within and beyond the buffer, an ungetc and a
+// write; and the bytes read ahead are the file's from the position on.
+TEST_P(StreamCalls, TellsThePositionAndShowsTheBytesReadAheadAsTheyAre) {
+    const stream_calls &calls = GetParam();
+    char buffer[16];
+    FILE *file = small_buffered(path_, buffer);
+    ASSERT_NE(file, nullptr);
+    const fixture::byte_string bytes = counting_bytes(100);
+    EXPECT_EQ(calls.tell(file), 0);
+    for (const long offset : {3L, 10L, 2L, 60L, 59L, 100L, 0L}) {
+        ASSERT_EQ(std::fseek(file, offset, SEEK_SET), 0);
+        EXPECT_EQ(calls.tell(file), offset);
+        (void)std::getc(file);
+        EXPECT_EQ(calls.tell(file), std::ftell(file)) << offset;
+        const std::span<const unsigned char> ahead = calls.read_ahead(file);
+        const auto here = size_t(std::ftell(file));
+        EXPECT_TRUE(std::equal(ahead.begin(), ahead.end(), bytes.begin() + long(here))) << offset;
+        if (!ahead.empty()) {
+            calls.consume(file, 1);
+            EXPECT_EQ(std::ftell(file), long(here) + 1) << offset;
+        }
+    }
+    ASSERT_EQ(std::fseek(file, 20, SEEK_SET), 0);
+    ASSERT_EQ(std::ungetc('x', file), 'x');
+    EXPECT_EQ(calls.tell(file), 19);
+    std::fclose(file);
+
+    FILE *written = std::tmpfile();
+    ASSERT_NE(written, nullptr);
+    std::fputs("twelve bytes", written);
+    EXPECT_EQ(calls.tell(written), 12);
+    EXPECT_TRUE(calls.read_ahead(written).empty());
+    std::fclose(written);
 }
 
 TEST_P(StreamCalls, WritesWhatItIsGiven) {

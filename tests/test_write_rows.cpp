@@ -527,8 +527,14 @@ TEST_F(WriteRows, AFailedWriteOfEitherFileAnswersMinusOne) {
     if (probe == nullptr) GTEST_SKIP() << "no /dev/full";
     std::fclose(probe);
 
+    // Unbuffered, so that each transfer reaches the device at once.
+    const auto unbuffered_full = [] {
+        FILE *full = std::fopen("/dev/full", "wb");
+        std::setvbuf(full, nullptr, _IONBF, 0);
+        return full;
+    };
     hand_table fixed({{"ID", 'I', 1}});
-    fixed.desc().table_file = std::fopen("/dev/full", "wb");
+    fixed.desc().table_file = unbuffered_full();
     owned_row row(fixed.desc());
     const int32_t id = 1;
     ASSERT_EQ(store_field(0, row.get(), fixed.desc(), &id, 1), 0);
@@ -537,7 +543,7 @@ TEST_F(WriteRows, AFailedWriteOfEitherFileAnswersMinusOne) {
 
     hand_table variable({{"ID", 'I', 1}, {"NAME", 'T', -1}});
     variable.open_files(false);
-    variable.desc().index_file = std::fopen("/dev/full", "wb");
+    variable.desc().index_file = unbuffered_full();
     owned_row named(variable.desc());
     ASSERT_EQ(store_field(0, named.get(), variable.desc(), &id, 1), 0);
     ASSERT_EQ(store_field(1, named.get(), variable.desc(), "Main", 4), 0);

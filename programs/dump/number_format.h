@@ -12,7 +12,6 @@
 
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -35,27 +34,10 @@ inline constexpr std::array<char, 200> digit_pairs = [] {
     return pairs;
 }();
 
-// "000" to "999", four bytes apart, so that each loads as one word.
-inline constexpr std::array<char, 4000> digit_triples = [] {
-    std::array<char, 4000> triples{};
-    for (size_t i = 0; i < 1000; ++i) {
-        triples[4 * i] = char('0' + i / 100);
-        triples[4 * i + 1] = char('0' + i / 10 % 10);
-        triples[4 * i + 2] = char('0' + i % 10);
-    }
-    return triples;
-}();
-
 inline constexpr bool little_endian = std::endian::native == std::endian::little;
 
 inline void put_pair(char *at, unsigned value) {
     std::memcpy(at, &digit_pairs[2 * size_t(value)], 2);
-}
-
-inline uint64_t triple_word(uint32_t value) {
-    uint32_t word;
-    std::memcpy(&word, &digit_triples[4 * size_t(value)], 4);
-    return word;
 }
 
 inline constexpr std::array<uint64_t, 20> powers_of_ten = [] {
@@ -97,36 +79,6 @@ inline char *put_unsigned(char *out, uint64_t value) {
     return end;
 }
 
-// 1 to 3 digits, the common whole part of a coordinate.  Stored as one
-// word with the leading zeros shifted out, so the length costs no branch;
-// the fourth byte is overwritten by what follows.
-inline char *put_below_thousand(char *out, uint32_t value) {
-    const int skip = int(value < 100) + int(value < 10);
-    if constexpr (little_endian) {
-        const auto shown = uint32_t(triple_word(value) >> (8 * skip));
-        std::memcpy(out, &shown, 4);
-    } else {
-        std::memcpy(out, &digit_triples[4 * size_t(value) + size_t(skip)], size_t(3 - skip));
-    }
-    return out + 3 - skip;
-}
-
-// The point and six decimals of a value below 10^6, in one 8-byte store
-// whose last byte is overwritten by what follows.
-inline char *put_decimals(char *out, uint32_t millionths) {
-    const uint32_t high = millionths / 1000;
-    const uint32_t low = millionths % 1000;
-    if constexpr (little_endian) {
-        const uint64_t word = uint64_t('.') | triple_word(high) << 8 | triple_word(low) << 32;
-        std::memcpy(out, &word, 8);
-    } else {
-        out[0] = '.';
-        std::memcpy(out + 1, &digit_triples[4 * size_t(high)], 3);
-        std::memcpy(out + 4, &digit_triples[4 * size_t(low)], 3);
-    }
-    return out + 7;
-}
-
 inline char *put_text(char *out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
@@ -157,11 +109,55 @@ inline uint64_t round_half_even(double product) {
 // the whole part has 1 to 3 digits, and 32-bit arithmetic does.
 inline constexpr uint32_t below_thousand = 0x447A0000u;
 
-inline char *put_small_fixed(char *out, uint64_t product) {
-    const auto millionths = uint32_t(product);
-    const uint32_t whole = millionths / 1000000;
-    out = put_below_thousand(out, whole);
-    return put_decimals(out, millionths - whole * 1000000);
+// Each whole part below 1000 with its point ("d.", "dd." or "ddd.") in the
+// low four bytes of a word, from the lowest byte on, and its length with
+// the point in the high four: one load gives both.
+inline constexpr std::array<uint64_t, 1000> whole_parts = [] {
+    std::array<uint64_t, 1000> parts{};
+    for (uint32_t whole = 0; whole < 1000; ++whole) {
+        const uint32_t digits = whole < 10 ? 1 : whole < 100 ? 2 : 3;
+        unsigned char text[4] = {};
+        for (uint32_t i = 0, rest = whole; i < digits; ++i, rest /= 10)
+            text[digits - 1 - i] = static_cast<unsigned char>('0' + rest % 10);
+        text[digits] = '.';
+        const uint32_t word = little_endian ? uint32_t(text[0]) | uint32_t(text[1]) << 8 |
+                                                  uint32_t(text[2]) << 16 | uint32_t(text[3]) << 24
+                                            : uint32_t(text[3]) | uint32_t(text[2]) << 8 |
+                                                  uint32_t(text[1]) << 16 | uint32_t(text[0]) << 24;
+        parts[whole] = uint64_t(digits + 1) << 32 | word;
+    }
+    return parts;
+}();
+
+// "000" to "999", each in the first three bytes of a word as it lies in
+// memory.
+inline constexpr std::array<uint32_t, 1000> digit_triples = [] {
+    std::array<uint32_t, 1000> triples{};
+    for (uint32_t i = 0; i < 1000; ++i) {
+        const uint32_t d0 = '0' + i / 100, d1 = '0' + i / 10 % 10, d2 = '0' + i % 10;
+        triples[i] = little_endian ? d0 | d1 << 8 | d2 << 16 : d0 << 24 | d1 << 16 | d2 << 8;
+    }
+    return triples;
+}();
+
+// Six decimals of a value below 10^6: two triples, the second stored over
+// the fourth byte of the first.  Writes 7 bytes, returns the end of 6.
+inline char *put_six_decimals(char *out, uint32_t value) {
+    const auto upper = uint32_t((uint64_t(value) * 4294968) >> 32);  // value / 1000
+    const uint32_t lower = value - upper * 1000;
+    std::memcpy(out, &digit_triples[upper], 4);
+    std::memcpy(out + 3, &digit_triples[lower], 4);
+    return out + 6;
+}
+
+// The whole part below 1000, the point and six decimals of a product
+// below 10^9; writes up to 11 bytes, returns the end of what it wrote.
+inline char *put_small_fixed(char *out, uint32_t millionths) {
+    const auto whole = uint32_t((uint64_t(millionths) * 1125899907) >> 50);  // / 10^6
+    const uint64_t part = whole_parts[whole];
+    const auto text = uint32_t(part);
+    std::memcpy(out, &text, 4);
+    return put_six_decimals(out + (part >> 32), millionths - whole * 1000000);
 }
 
 // Kept out of line, so that the common case stays short.
@@ -171,10 +167,36 @@ inline char *put_small_fixed(char *out, uint64_t product) {
 #define DUMP_OUT_OF_LINE
 #endif
 
+inline char *put_decimals(char *out, uint32_t millionths) {
+    *out++ = '.';
+    return put_six_decimals(out, millionths);
+}
+
+// Whole parts of 1000 and more below 2^63 millionths.
 DUMP_OUT_OF_LINE inline char *put_large_fixed(char *out, uint64_t millionths) {
     const uint64_t whole = millionths / 1000000;
     out = put_unsigned(out, whole);
     return put_decimals(out, uint32_t(millionths - whole * 1000000));
+}
+
+// The compilers' 128-bit integer, which the language itself lacks.
+__extension__ typedef unsigned __int128 uint128;
+
+// Magnitudes of 2^43 and more are whole numbers below 2^128: the
+// significand shifted into place, its digits written from the last.
+inline char *put_whole_float(char *out, uint32_t magnitude_bits) {
+    const uint32_t exponent = magnitude_bits >> 23;  // biased; 150 means times 2^0
+    const uint128 significand = (magnitude_bits & 0x7FFFFFu) | 0x800000u;
+    uint128 value = significand << (exponent - 150);
+    char digits[40];
+    char *start = digits + sizeof digits;
+    do {
+        *--start = char('0' + unsigned(value % 10));
+        value /= 10;
+    } while (value != 0);
+    const size_t length = size_t(digits + sizeof digits - start);
+    std::memcpy(out, start, length);
+    return put_text(out + length, ".000000");
 }
 
 // NaN, the infinities and magnitudes of 2^43 and more, which are rare.
@@ -184,8 +206,7 @@ DUMP_OUT_OF_LINE inline char *put_rare_fixed(char *out, uint32_t bits) {
     if (magnitude_bits > 0x7F800000u) return put_text(out, negative ? "-nan" : "nan");
     if (magnitude_bits == 0x7F800000u) return put_text(out, negative ? "-inf" : "inf");
     if (negative) *out++ = '-';
-    const double magnitude = std::bit_cast<float>(magnitude_bits);
-    return std::to_chars(out, out + fixed_room - 1, magnitude, std::chars_format::fixed, 6).ptr;
+    return put_whole_float(out, magnitude_bits);
 }
 
 }  // namespace detail
@@ -206,14 +227,18 @@ inline char *format_long(char *out, int32_t value) {
 inline char *format_fixed(char *out, float value) {
     const uint32_t bits = std::bit_cast<uint32_t>(value);
     const uint32_t magnitude_bits = bits & 0x7FFFFFFFu;
-    if (magnitude_bits >= detail::below_two_to_43) return detail::put_rare_fixed(out, bits);
+    if (magnitude_bits >= detail::below_thousand) [[unlikely]] {
+        if (magnitude_bits >= detail::below_two_to_43) return detail::put_rare_fixed(out, bits);
+        *out = '-';
+        out += bits >> 31;
+        const double magnitude = std::bit_cast<float>(magnitude_bits);
+        return detail::put_large_fixed(out, detail::round_half_even(magnitude * 1e6));
+    }
     // The sign is always stored, and kept only for negatives.
     *out = '-';
     out += bits >> 31;
     const double magnitude = std::bit_cast<float>(magnitude_bits);
-    const uint64_t millionths = detail::round_half_even(magnitude * 1e6);
-    if (magnitude_bits < detail::below_thousand) return detail::put_small_fixed(out, millionths);
-    return detail::put_large_fixed(out, millionths);
+    return detail::put_small_fixed(out, uint32_t(detail::round_half_even(magnitude * 1e6)));
 }
 
 }  // namespace dump

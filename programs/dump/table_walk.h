@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,25 +18,43 @@ namespace dump {
 
 // Column c's values, each given to print: the single value (starting as
 // blank, which stays when the row has no data for it), or every element of
-// the row's array.  The column definition decides which.  Returns whether
-// the value could be read: a value with elements but no data (coordinates
-// that found no memory) could not.
+// the row's array.  The column definition decides which, as it does for
+// extract_field; the values are read where the row holds them, which
+// spares a copy of each array.  Returns whether the value could be read: a
+// value with elements but no data (coordinates that found no memory) could
+// not.
 template <typename T, typename Print>
 bool each_value(output &out, int32_t c, table_row row, const table_desc &table, T blank,
                 Print &&print) {
-    int32_t count = 0;
     out.checkpoint();
+    const field_value &field = row[c];
     if (table.columns[c].element_count == 1) {
         T value = blank;
-        extract_field(c, row, table, &value, &count);
+        if (field.data != nullptr) std::memcpy(&value, field.data, sizeof value);
         print(value);
-        return row[c].data != nullptr;
+        return field.data != nullptr;
     }
-    auto *values = static_cast<T *>(extract_field(c, row, table, nullptr, &count));
-    if (values == nullptr) return count <= 0;
-    for (int32_t i = 0; i < count; ++i) print(values[i]);
-    std::free(values);
+    if (field.data == nullptr) return field.count <= 0;
+    const auto *bytes = static_cast<const unsigned char *>(field.data);
+    for (int32_t i = 0; i < field.count; ++i) {
+        T value;
+        std::memcpy(&value, bytes + size_t(i) * sizeof value, sizeof value);
+        print(value);
+    }
     return true;
+}
+
+// Column c's text, as extract_field hands it out: a lone character for a
+// column of one element (blank when the row has no data for it), else the
+// text up to its first NUL; nullopt for a text without data.
+inline std::optional<std::string_view> text_value(table_row row, const table_desc &table,
+                                                  int32_t c) {
+    const field_value &field = row[c];
+    const auto *text = static_cast<const char *>(field.data);
+    if (table.columns[c].element_count == 1)
+        return text != nullptr ? std::string_view(text, 1) : std::string_view(" ", 1);
+    if (text == nullptr || field.count < 0) return std::nullopt;
+    return std::string_view(text, strnlen(text, size_t(field.count)));
 }
 
 // Whether column c holds the row's IDs: column 0, when it is an integer

@@ -274,6 +274,14 @@ VPFTABLE_API table_desc vpf_open_table(const char *path, int16_t storage_request
  * complete its index header.  Does nothing for a table not open. */
 VPFTABLE_API void close_table(table_desc *table);
 
+/* close_table, telling whether a table opened for writing is whole in its
+ * files.  Rows are buffered on their way to the files (see write_next_row):
+ * only the close makes sure they arrived.  Returns 0 when every row, every
+ * index entry and the index header reached the files, the final flush and
+ * close included; -1 when any transfer since the open failed, or for no
+ * table or one not open.  A table opened for reading gives 0. */
+VPFTABLE_API int32_t close_table_checked(table_desc *table);
+
 /* Why the last vpf_open_table failed, for hosts that word their own
  * messages: 0 after an open that succeeded; else the system's error number
  * (an errno value: ENOENT, EACCES, EISDIR, ...) met opening or reading the
@@ -320,6 +328,14 @@ VPFTABLE_API int32_t index_length(int32_t n, table_desc table);
  * Reading rows.
  * ---------------------------------------------------------------------- */
 
+/* A row read from a table file (read_next_row, read_row_at, fetch_row of a
+ * table whose rows stay in the file) is one block that holds its values'
+ * data too: its values change only through store_field and clear_field,
+ * which never free data inside the block, and release_row frees it whole.
+ * The entry past its last column belongs to the library.  Each row is read
+ * in one transfer of the length the index or the record length gives, and
+ * decoded from memory; a row that does not decode within those bytes is
+ * read value by value, with the same checks against the file's end. */
 VPFTABLE_API table_row read_next_row(table_desc table); /* at the current position */
 VPFTABLE_API key_triplet read_key_triplet(table_desc table);
 VPFTABLE_API table_row read_row_at(int32_t n, table_desc table);
@@ -386,12 +402,19 @@ VPFTABLE_API void clear_field(int32_t field, table_row row, table_desc table);
 
 /* Appends the row to the table file and, for variable-length rows, its
  * entry to the index file, both in the table's byte order; every value is
- * checked before anything is written, and both files are flushed.  A
- * variable value of no elements is stored as one null element.  Returns 0
- * and counts the row in row_count.  Returns -1 without a message for no
- * table, or no row where there are columns; with a message on error_stream
- * for a value of an unknown type, a wrong count or no data (nothing is
- * written then), a table file that cannot take the row, or a failed write. */
+ * checked before anything is written.  A variable value of no elements is
+ * stored as one null element.  Returns 0 and counts the row in row_count.
+ * Returns -1 without a message for no table, or no row where there are
+ * columns; with a message on error_stream for a value of an unknown type,
+ * a wrong count or no data (nothing is written then), a table file that
+ * cannot take the row, or a failed write.
+ * The files are written through their buffers, a large block at a time,
+ * and the library knows where each file ends, so a row costs no seek and
+ * no flush; a row written without error may still be waiting in a buffer.
+ * The first transfer that fails is final: write_next_row returns -1 for
+ * the row whose transfer failed and for every row after it, and
+ * close_table_checked returns -1.  Success of every write_next_row and a
+ * close_table_checked of 0 together mean the whole table is in its files. */
 VPFTABLE_API int32_t write_next_row(table_row row, table_desc *table);
 
 /* Writes one key triplet in its stored form (the size byte, then each id

@@ -15,6 +15,7 @@
 #include "internal.h"
 #include "platform.h"
 #include "record_index.h"
+#include "row_decode.h"
 #include "rows.h"
 #include "stdio_access.h"
 #include "table_streams.h"
@@ -43,7 +44,7 @@ private:
 
 // position: where the stream stands, when the caller knows; else -1.
 int64_t bytes_left_in(const vpf::streams::stream &rows, int64_t position) {
-    int64_t here = position >= 0 ? position : std::ftell(rows.file());
+    int64_t here = position >= 0 ? position : vpf::stdio::tell(rows.file());
     if (here < 0) here = 0;
     return rows.length() - here;
 }
@@ -52,35 +53,14 @@ int64_t bytes_left_in(const vpf::streams::stream &rows, int64_t position) {
 // as damaged, since no table of 32-bit offsets can hold it.
 bool fits_block(int64_t bytes) { return bytes <= std::numeric_limits<int32_t>::max(); }
 
-// An id of width 0, 1, 2 or 4 bytes at stored, as an unsigned number.  The
-// word is loaded whole (the caller leaves room behind the last id) and cut
-// to the id's width by shift and mask, so that the mix of widths in a row
-// costs no branch.
-uint32_t stored_id(const unsigned char *stored, int32_t width, bool msb_first) {
-    uint32_t word;
-    std::memcpy(&word, stored, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
-    // word now holds the four bytes least significant first.
-    if (msb_first) return uint32_t(uint64_t(__builtin_bswap32(word)) >> (32 - 8 * width));
-    return uint32_t(word & ((uint64_t(1) << (8 * width)) - 1));
-}
-
 // The ids of one stored key triplet, read in one transfer after its size
 // byte.  An id whose bytes did not all arrive is 0.
 key_triplet read_triplet_ids(unsigned char size_codes, FILE *file, bool msb_first) {
     constexpr size_t most_id_bytes = 12;
-    unsigned char stored[most_id_bytes + sizeof(uint32_t)] = {};
+    unsigned char stored[most_id_bytes] = {};
     const size_t wanted = size_t(vpf::key_triplet_size(size_codes) - 1);
-    const auto got = int32_t(vpf::stdio::read_items(stored, 1, wanted, file));
-    int32_t ids[3];
-    int32_t at = 0;
-    for (int i = 0; i < 3; ++i) {
-        const int32_t width = vpf::id_width(unsigned(size_codes) >> (6 - 2 * i));
-        const uint32_t id = stored_id(stored + at, width, msb_first);
-        at += width;
-        ids[i] = at <= got ? int32_t(id) : 0;
-    }
-    return key_triplet{size_codes, ids[0], ids[1], ids[2]};
+    const size_t got = vpf::stdio::read_items(stored, 1, wanted, file);
+    return vpf::triplet_from_stored(size_codes, stored, got, msb_first);
 }
 
 // The size byte of a key triplet, 0 when there is none.
@@ -229,11 +209,59 @@ bool offset_in_rows(int32_t offset, const table_desc &table, const vpf::streams:
     return offset >= table.header_length && offset <= rows.length();
 }
 
+// Rows read from a buffer on the stack, when they do not lie whole in the
+// stream's read buffer and are this short.
+constexpr int64_t short_row = 2048;
+
+// The row at the stream's position, in one transfer and decoded from
+// memory: from the stream's read buffer where it lies whole there, else
+// read into a scratch block.  expected is the row's length as the index or
+// the record length gives it (0: unknown; only what is buffered is tried
+// then).  The decoder stays within those bytes and the file's end; a row
+// that does not decode within them is left to the value-by-value reader,
+// with the stream where it was.
+table_row decoded_row(const table_desc &table, const vpf::streams::stream &rows, int64_t position,
+                      int64_t expected) {
+    FILE *file = rows.file();
+    if (vpf::stdio::failed(file)) return nullptr;
+    const int64_t here = position >= 0 ? position : vpf::stdio::tell(file);
+    if (here < 0) return nullptr;
+    const int64_t left = rows.length() - here;
+    std::span<const unsigned char> ahead = vpf::stdio::read_ahead(file);
+    if (int64_t(ahead.size()) > left) ahead = ahead.first(size_t(left > 0 ? left : 0));
+    const int64_t wanted =
+        expected > 0 ? (expected < left ? expected : left) : int64_t(ahead.size());
+    if (wanted <= 0) return nullptr;
+
+    size_t consumed = 0;
+    if (int64_t(ahead.size()) >= wanted) {
+        table_row row = vpf::decode_row(table, ahead.first(size_t(wanted)), &consumed);
+        if (row != nullptr) vpf::stdio::consume(file, consumed);
+        return row;
+    }
+    if (expected <= 0 || !fits_block(wanted)) return nullptr;
+    unsigned char on_stack[short_row];
+    vpf::scratch_block<unsigned char> on_heap(
+        wanted > short_row ? static_cast<unsigned char *>(std::malloc(size_t(wanted))) : nullptr);
+    unsigned char *bytes = wanted > short_row ? on_heap.get() : on_stack;
+    if (bytes == nullptr) return nullptr;
+    const size_t got = vpf::stdio::read_items(bytes, 1, size_t(wanted), file);
+    table_row row =
+        got == size_t(wanted) ? vpf::decode_row(table, std::span(bytes, got), &consumed) : nullptr;
+    // A row shorter than its index entry says ends before what was read;
+    // one that did not decode is read again from its start.
+    if (row == nullptr) consumed = 0;
+    if (consumed != got) rows.seek_to(here + int64_t(consumed));
+    return row;
+}
+
 // The descriptor is some 200 bytes; the public calls take it by value, the
 // steps of one row read share one copy.
-table_row next_row(const table_desc &table, const vpf::streams::stream &rows, int64_t position) {
+table_row next_row(const table_desc &table, const vpf::streams::stream &rows, int64_t position,
+                   int64_t expected) {
     if (rows.file() == nullptr || vpf::stdio::at_end(rows.file())) return nullptr;
     byte_swap_active = vpf::swap_flag_for(table.msb_first);
+    if (table_row row = decoded_row(table, rows, position, expected)) return row;
     table_row row = vpf::new_row_block(table.column_count, alloc_or_exit);
     row_reader reader(rows, position, table.msb_first != 0);
     for (int32_t i = 0; i < table.column_count; ++i) {
@@ -253,7 +281,8 @@ namespace vpf {
 
 table_row read_row(int32_t n, const table_desc &table, const streams::stream &rows) {
     if (rows.file() == nullptr || table.row_count < 1) return nullptr;
-    const int32_t offset = row_offset(n, table);
+    const index_entry extent = row_extent(n, table);
+    const int32_t offset = extent.offset;
     if (!offset_in_rows(offset, table, rows)) {
         std::fprintf(
             row_messages(), "\n%s%s >>> read_row_at: row %ld: offset < %ld > lies outside the file",
@@ -262,7 +291,7 @@ table_row read_row(int32_t n, const table_desc &table, const streams::stream &ro
     }
     // A failed seek leaves the position unknown.
     const bool placed = rows.seek_to(offset) == 0;
-    return next_row(table, rows, placed ? offset : -1);
+    return next_row(table, rows, placed ? offset : -1, extent.length);
 }
 
 }  // namespace vpf
@@ -270,7 +299,8 @@ table_row read_row(int32_t n, const table_desc &table, const streams::stream &ro
 extern "C" {
 
 table_row read_next_row(table_desc table) {
-    return next_row(table, vpf::streams::find(table.table_file), -1);
+    const int64_t expected = table.record_length > 0 ? table.record_length : 0;
+    return next_row(table, vpf::streams::find(table.table_file), -1, expected);
 }
 
 key_triplet read_key_triplet(table_desc table) {

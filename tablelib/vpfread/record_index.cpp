@@ -7,6 +7,7 @@
 
 #include "internal.h"
 #include "rows.h"
+#include "stdio_access.h"
 #include "table_streams.h"
 
 namespace {
@@ -28,6 +29,28 @@ int32_t offset_from_file(int32_t n, const vpf::streams::stream &index) {
     if (index.file() != nullptr) seek_entry(index, n);
     int32_t offset = 0;
     return read_index_word(index.file(), offset) ? offset : 0;
+}
+
+// Row n's entry, read whole: the offset as offset_from_file reads it, the
+// length when it is there too (else 0, without a message).
+index_entry entry_from_file(int32_t n, const vpf::streams::stream &index) {
+    FILE *file = index.file();
+    if (file == nullptr) {
+        std::fputs("\nindex_length: error reading index.", vpf::messages());
+        return {0, 0};
+    }
+    seek_entry(index, n);
+    uint32_t words[2] = {0, 0};
+    const size_t got = vpf::stdio::read_items(words, sizeof(uint32_t), 2, file);
+    if (got == 0) {
+        std::fputs("\nindex_length: error reading index.", vpf::messages());
+        return {0, 0};
+    }
+    if (byte_swap_active != 0) {
+        words[0] = __builtin_bswap32(words[0]);
+        words[1] = __builtin_bswap32(words[1]);
+    }
+    return {int32_t(words[0]), got == 2 ? int32_t(words[1]) : 0};
 }
 
 int32_t length_from_file(int32_t n, const vpf::streams::stream &index) {
@@ -65,6 +88,21 @@ int32_t vpf::row_offset(int32_t n, const table_desc &table) {
                          : offset_from_file(n, streams::find(table.index_file));
         case storage_computed: return n < 1 ? table.header_length : computed_offset(n, table);
         default: report_unknown_storage(n, table); return 0;
+    }
+}
+
+index_entry vpf::row_extent(int32_t n, const table_desc &table) {
+    byte_swap_active = swap_flag_for(table.msb_first);
+    n = clamp_row(n, table.row_count);
+    const index_entry before_rows{table.header_length, 0};
+    switch (table.index_storage) {
+        case storage_resident: return n < 1 ? before_rows : table.index_entries[n - 1];
+        case storage_file:
+            return n < 1 ? before_rows : entry_from_file(n, streams::find(table.index_file));
+        case storage_computed:
+            return n < 1 ? before_rows
+                         : index_entry{computed_offset(n, table), table.record_length};
+        default: report_unknown_storage(n, table); return {0, 0};
     }
 }
 

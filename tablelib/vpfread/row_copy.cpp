@@ -44,7 +44,8 @@ table_row row_cpy(table_row row, table_desc table) {
 
 void release_row(table_row row, table_desc table) {
     if (row == nullptr) return;
-    for (int32_t i = 0; i < table.column_count; ++i) std::free(row[i].data);
+    for (int32_t i = 0; i < table.column_count; ++i)
+        if (!vpf::holds_inline(row, table.column_count, row[i].data)) std::free(row[i].data);
     std::free(row);
 }
 

@@ -1,5 +1,7 @@
 // Closing a table: the index header of a written table completed, then
-// everything the descriptor owns released, once.
+// everything the descriptor owns released, once.  For a written table the
+// close is where the rows still buffered reach the files, so it tells
+// whether every transfer since the open succeeded.
 #include <cstdlib>
 
 #include "internal.h"
@@ -9,17 +11,38 @@
 namespace {
 
 // The header is written in the table's own byte order whatever table was
-// used last, and the setting in force is left as it was found.
-void complete_index_header(const table_desc &table) {
+// used last, and the setting in force is left as it was found.  The move
+// to the start flushes the entries still buffered; unlike rewind, it keeps
+// the error indicator of a transfer that failed before.
+bool complete_index_header(const table_desc &table) {
     const int16_t saved = byte_swap_active;
     byte_swap_active = vpf::swap_flag_for(table.msb_first);
-    std::rewind(table.index_file);
-    VpfWrite(&table.row_count, elem_long, 1, table.index_file);
-    VpfWrite(&table.header_length, elem_long, 1, table.index_file);
+    bool ok = std::fseek(table.index_file, 0, SEEK_SET) == 0;
+    ok = VpfWrite(&table.row_count, elem_long, 1, table.index_file) > 0 && ok;
+    ok = VpfWrite(&table.header_length, elem_long, 1, table.index_file) > 0 && ok;
     byte_swap_active = saved;
+    return ok && std::ferror(table.index_file) == 0;
 }
 
-void release_rows(table_desc &table) {
+// Whether everything given to a stream of a written table reached its file:
+// no transfer failed, and the final flush and close succeed.
+bool closed_whole(FILE *file) {
+    const bool healthy = std::ferror(file) == 0;
+    return vpf::streams::close(file) == 0 && healthy;
+}
+
+// Closes the stream; false when it was written and something did not
+// reach its file.
+bool close_stream(FILE *file, const table_desc &table) {
+    if (table.open_mode != mode_write) {
+        vpf::streams::close(file);
+        return true;
+    }
+    return closed_whole(file);
+}
+
+bool release_rows(table_desc &table) {
+    bool ok = true;
     switch (table.row_storage) {
         case storage_resident:
             for (int32_t i = 0; i < table.row_count; ++i) release_row(table.row_cache[i], table);
@@ -27,7 +50,7 @@ void release_rows(table_desc &table) {
             table.row_cache = nullptr;
             break;
         case storage_file:
-            vpf::streams::close(table.table_file);
+            ok = close_stream(table.table_file, table);
             table.table_file = nullptr;
             break;
         default:
@@ -35,16 +58,18 @@ void release_rows(table_desc &table) {
                          table.table_name, int(table.row_storage));
             break;
     }
+    return ok;
 }
 
-void release_index(table_desc &table) {
+bool release_index(table_desc &table) {
+    bool ok = true;
     switch (table.index_storage) {
         case storage_resident:
             std::free(table.index_entries);
             table.index_entries = nullptr;
             break;
         case storage_file:
-            vpf::streams::close(table.index_file);
+            ok = close_stream(table.index_file, table);
             table.index_file = nullptr;
             break;
         case storage_computed: break;
@@ -53,19 +78,24 @@ void release_index(table_desc &table) {
                          table.table_name, int(table.index_storage));
             break;
     }
+    return ok;
 }
 
 }  // namespace
 
-extern "C" void close_table(table_desc *table) {
-    if (table == nullptr || table->is_open != 1) return;
+extern "C" int32_t close_table_checked(table_desc *table) {
+    if (table == nullptr || table->is_open != 1) return -1;
+    bool ok = true;
     if (table->open_mode == mode_write && table->index_file != nullptr)
-        complete_index_header(*table);
+        ok = complete_index_header(*table);
     vpf::release_columns(*table);
-    release_rows(*table);
-    release_index(*table);
+    ok = release_rows(*table) && ok;
+    ok = release_index(*table) && ok;
     table->column_count = 0;
     std::free(table->directory);
     table->directory = nullptr;
     table->is_open = 0;
+    return ok ? 0 : -1;
 }
+
+extern "C" void close_table(table_desc *table) { (void)close_table_checked(table); }

@@ -118,8 +118,7 @@ int32_t store_field(int32_t field, table_row row, table_desc table, const void *
 
     field_value &target = row[field];
     target.count = count;
-    std::free(target.data);
-    target.data = nullptr;
+    vpf::free_value_data(row, table.column_count, target);
     if (!make_data(target, type, element_count, value, count)) {
         std::fprintf(vpf::messages(), "\ntabfill: No such data type < %c > in vpf\n", type_code);
         return -1;
@@ -129,8 +128,7 @@ int32_t store_field(int32_t field, table_row row, table_desc table, const void *
 
 void clear_field(int32_t field, table_row row, table_desc table) {
     if (row == nullptr || !in_range(field, table) || row[field].data == nullptr) return;
-    std::free(row[field].data);
-    row[field].data = nullptr;
+    vpf::free_value_data(row, table.column_count, row[field]);
     row[field].count = table.columns[field].element_count;
 }
 

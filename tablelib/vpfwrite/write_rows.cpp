@@ -2,13 +2,19 @@
 //
 // A row is checked whole before its first byte is written: a row that
 // stops halfway would leave every later row where no index entry says it
-// is.  Each row is flushed when it is done, so that a failed write is
-// reported for the row it belongs to (the move to the file's end for the
-// next row would flush it anyway).
+// is.  Rows go into the streams' buffers; the stream registry keeps where
+// each file ends, so that a row costs neither a seek nor a flush, and the
+// system sees one write per full buffer.
+//
+// A transfer that fails leaves its stream's error indicator set, and that
+// indicator is the writer's memory of it: the row whose transfer failed
+// and every row after it are refused, and close_table_checked says that
+// not everything reached the files.
 #include <cstring>
 
 #include "column_types.h"
 #include "internal.h"
+#include "table_streams.h"
 
 namespace {
 
@@ -151,12 +157,26 @@ bool write_value(const column_def &column, const field_value &field, const plann
     return write_elements(type, data, plan.count, file) && ok;
 }
 
-bool finish(FILE *file) { return std::fflush(file) == 0 && std::ferror(file) == 0; }
+// Where the next append to the stream goes: where the writer left the
+// file, unless the stream was moved since (or the registry does not hold
+// it), in which case its end is asked for.  -1 when that fails.
+int64_t append_position(const vpf::streams::stream &out) {
+    FILE *file = out.file();
+    const int64_t known = out.append_position();
+    if (known >= 0 && std::ftell(file) == known) return known;
+    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+    return std::ftell(file);
+}
 
-bool append_index_entry(index_entry entry, FILE *index) {
-    if (std::fseek(index, 0, SEEK_END) != 0) return false;
+bool healthy(FILE *file) { return file == nullptr || std::ferror(file) == 0; }
+
+bool append_index_entry(index_entry entry, const vpf::streams::stream &index) {
+    const int64_t at = append_position(index);
+    if (at < 0) return false;
     const int32_t words[2] = {entry.offset, entry.length};
-    return wrote(VpfWrite(words, elem_long, 2, index)) && finish(index);
+    if (!wrote(VpfWrite(words, elem_long, 2, index.file()))) return false;
+    index.set_append_position(at + int64_t(sizeof words));
+    return true;
 }
 
 // Checks every value and adds up the row's stored length; -1 when the
@@ -187,12 +207,24 @@ int32_t write_next_row(table_row row, table_desc *table) {
     if (length < 0) return -1;
 
     FILE *file = table->table_file;
-    if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0) {
-        std::fputs("\nwrite_next_row: cannot reach the end of the table file", vpf::messages());
+    if (!healthy(file)) {
+        std::fputs("\nwrite_next_row: error writing the table file", vpf::messages());
         return -1;
     }
-    const long offset = std::ftell(file);
-    if (offset < 0 || offset + length > INT32_MAX) {
+    if (!healthy(table->index_file)) {
+        std::fputs("\nwrite_next_row: error writing the index file", vpf::messages());
+        return -1;
+    }
+    const vpf::streams::stream rows = vpf::streams::find(file);
+    const int64_t offset = file != nullptr ? append_position(rows) : -1;
+    if (offset < 0) {
+        // The move to the end flushes the stream: a transfer may fail there.
+        std::fputs(healthy(file) ? "\nwrite_next_row: cannot reach the end of the table file"
+                                 : "\nwrite_next_row: error writing the table file",
+                   vpf::messages());
+        return -1;
+    }
+    if (offset + length > INT32_MAX) {
         std::fputs("\nwrite_next_row: the row does not fit in the table file", vpf::messages());
         return -1;
     }
@@ -202,12 +234,14 @@ int32_t write_next_row(table_row row, table_desc *table) {
         const column_def &column = table->columns[i];
         ok = write_value(column, row[i], plan_value(column, row[i]), file) && ok;
     }
-    if (!finish(file) || !ok) {
+    if (!ok || std::ferror(file) != 0) {
         std::fputs("\nwrite_next_row: error writing the table file", vpf::messages());
         return -1;
     }
+    rows.set_append_position(offset + length);
     if (table->index_file != nullptr &&
-        !append_index_entry({int32_t(offset), int32_t(length)}, table->index_file)) {
+        !append_index_entry({int32_t(offset), int32_t(length)},
+                            vpf::streams::find(table->index_file))) {
         std::fputs("\nwrite_next_row: error writing the index file", vpf::messages());
         return -1;
     }

@@ -1,0 +1,66 @@
+// Compares the dumps' "%f" conversion with snprintf on every one of the
+// 2^32 float bit patterns, split over threads.  Not a test (it takes
+// minutes); run it by hand after a change to the conversion:
+//
+//     build/bench/bench/check_fixed_format [THREADS]
+//
+// Prints the number of differences and the first few; exit status 1 when
+// there is any.
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "dump/number_format.h"
+
+namespace {
+
+constexpr uint64_t pattern_count = uint64_t(1) << 32;
+constexpr uint64_t slice = uint64_t(1) << 20;
+
+std::atomic<uint64_t> next_slice{0};
+std::atomic<uint64_t> differences{0};
+std::mutex report_lock;
+
+void report(uint32_t bits, const char *ours, size_t ours_length, const char *theirs) {
+    const std::lock_guard<std::mutex> hold(report_lock);
+    std::printf("0x%08x: %.*s != %s\n", bits, int(ours_length), ours, theirs);
+}
+
+void check_slices() {
+    char ours[dump::fixed_room + 1];
+    char theirs[64];
+    for (;;) {
+        const uint64_t first = next_slice.fetch_add(slice);
+        if (first >= pattern_count) return;
+        for (uint64_t bits = first; bits < first + slice; ++bits) {
+            const float value = std::bit_cast<float>(uint32_t(bits));
+            const size_t length = size_t(dump::format_fixed(ours, value) - ours);
+            const int expected = std::snprintf(theirs, sizeof theirs, "%f", double(value));
+            if (size_t(expected) == length && std::memcmp(ours, theirs, length) == 0) continue;
+            if (differences.fetch_add(1) < 10) report(uint32_t(bits), ours, length, theirs);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    unsigned threads = std::thread::hardware_concurrency();
+    if (argc > 1) threads = unsigned(std::strtoul(argv[1], nullptr, 10));
+    if (threads == 0) threads = 1;
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < threads; ++i) workers.emplace_back(check_slices);
+    for (std::thread &worker : workers) worker.join();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::printf("\"%%f\" over all 2^32 float patterns, %u threads, %.0f s: %llu differences\n",
+                threads, took.count(), static_cast<unsigned long long>(differences.load()));
+    return differences.load() == 0 ? 0 : 1;
+}

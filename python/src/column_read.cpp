@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "library_access.h"
 #include "numpy_arrays.h"
@@ -38,20 +39,20 @@ std::vector<damaged_row> walk_rows(const table_desc &table, library_call &call, 
     std::vector<damaged_row> damaged;
     const py::gil_scoped_release let_go;
     for (int32_t n = 1; n <= table.row_count; ++n) {
-        table_row row = fetch_row(n, table);
-        if (row == nullptr) {
+        const held_row row(fetch_row(n, table), table);
+        if (row.get() == nullptr) {
             damaged.push_back({n, call.take_messages()});
             if (!skip_damage) break;
             continue;
         }
-        visit(n, row);
-        release_row(row, table);
+        visit(n, row.get());
     }
     return damaged;
 }
 
-// Values taken out of their rows, so that the rows can go at once; freed
-// with the list.
+// Copies of the values of one column, so that each row can go at once
+// (a row read from a file is one block with its values' data inside);
+// freed with the list.
 struct taken_values {
     std::vector<field_value> values;
     taken_values() = default;
@@ -110,12 +111,48 @@ py::object numbers(const table_desc &table, library_call &call, int32_t index, b
     }
 }
 
+// Bytes an element takes in a row, as vpftable.h lays the types out in
+// memory; texts are measured as strings.
+size_t element_bytes(char type) {
+    switch (type) {
+        case 'S': return 2;
+        case 'I':
+        case 'F': return 4;
+        case 'R':
+        case 'C': return 8;
+        case 'Z': return 12;
+        case 'K': return sizeof(key_triplet);
+        case 'B': return 16;
+        case 'D': return sizeof(date_text);
+        case 'Y': return 24;
+        default: return 0;
+    }
+}
+
+// A value with data of its own: a text up to its first NUL and a
+// terminator, any other value its elements.  Throws bad_alloc, which
+// reaches Python as MemoryError.
+field_value copy_of(const field_value &value, char type) {
+    field_value copy{value.count, nullptr};
+    if (value.data == nullptr || value.count <= 0) return copy;
+    const auto *data = static_cast<const char *>(value.data);
+    const size_t used = type == 'T' ? strnlen(data, size_t(value.count))
+                                    : size_t(value.count) * element_bytes(type);
+    const size_t bytes = type == 'T' ? used + 1 : used;
+    if (bytes == 0) return copy;
+    copy.data = std::malloc(bytes);
+    if (copy.data == nullptr) throw std::bad_alloc();
+    std::memcpy(copy.data, data, used);
+    if (type == 'T') static_cast<char *>(copy.data)[used] = '\0';
+    return copy;
+}
+
 void take_values(const table_desc &table, library_call &call, int32_t index, bool skip_damage,
                  taken_values &taken, std::vector<damaged_row> &damaged) {
+    const char type = table.columns[index].type_code;
     taken.values.assign(size_t(table.row_count), no_value);
     damaged = walk_rows(table, call, skip_damage, [&](int32_t n, table_row row) {
-        taken.values[size_t(n - 1)] = row[index];
-        row[index].data = nullptr;
+        taken.values[size_t(n - 1)] = copy_of(row[index], type);
     });
 }
 

@@ -63,18 +63,35 @@ py::tuple table_writer::create(const std::string &path, const std::string &defin
                           py::bytes(""), py::bytes(messages));
 }
 
+// Rows wait in the files' buffers until the close; a table that does not
+// reach its files is an error when closed, a warning when dropped.
 table_writer::~table_writer() {
-    if (is_open()) warn_messages_quietly(close_now());
+    if (!is_open()) return;
+    const closing closed = close_now();
+    warn_messages_quietly(closed.whole ? closed.messages : not_whole(closed));
 }
 
 void table_writer::close() {
-    if (is_open()) warn_messages(close_now());
+    if (!is_open()) return;
+    const closing closed = close_now();
+    if (!closed.whole) {
+        PyErr_SetObject(PyExc_OSError, latin1(not_whole(closed)).ptr());
+        throw py::error_already_set();
+    }
+    warn_messages(closed.messages);
 }
 
-std::string table_writer::close_now() {
+table_writer::closing table_writer::close_now() {
     library_call call;
-    close_table(&table_);
-    return call.take_messages();
+    const bool whole = close_table_checked(&table_) == 0;
+    return {whole, call.take_messages()};
+}
+
+std::string table_writer::not_whole(const closing &closed) const {
+    std::string text = path_ + ": the table did not reach its files";
+    const std::string why = trimmed(closed.messages);
+    if (!why.empty()) text += " (" + why + ")";
+    return text;
 }
 
 py::list table_writer::columns() const {

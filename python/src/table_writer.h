@@ -24,7 +24,8 @@ public:
     table_writer(const table_writer &) = delete;
     table_writer &operator=(const table_writer &) = delete;
 
-    // Completes the index; the table can be read from then on.
+    // Completes the index; the table can be read from then on.  OSError
+    // when a row or the index did not reach the files.
     void close();
     bool is_open() const { return table_.is_open != 0; }
     int32_t row_count() const { return table_.row_count; }
@@ -35,12 +36,20 @@ public:
     // One (elements as bytes, or None; element count) per column, in the
     // form store_field takes; 'X' columns are passed over.  A value the
     // library refuses raises ValueError naming its column, and nothing of
-    // the row is written; a failed write raises OSError.
+    // the row is written; a failed write raises OSError, for this row and
+    // every one after it (rows wait in the files' buffers, so a failure
+    // may show only at a later row, or at the close).
     void append(const pybind11::list &values);
 
 private:
-    // Closes the table, completing its index; what the library said.
-    std::string close_now();
+    // Closes the table, completing its index: whether every row reached
+    // the files, and what the library said.
+    struct closing {
+        bool whole;
+        std::string messages;
+    };
+    closing close_now();
+    std::string not_whole(const closing &closed) const;
 
     table_desc table_{};
     std::string path_;

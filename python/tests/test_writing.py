@@ -3,6 +3,8 @@ values a column refuses."""
 
 from __future__ import annotations
 
+import os
+import struct
 from pathlib import Path
 
 import numpy as np
@@ -95,14 +97,16 @@ def test_a_refused_value_names_its_column_and_writes_nothing(tmp_path, column, v
     path = tmp_path / "refused.tbl"
     with vpftable.create(path, EVERY_TYPE_HEADER.format(order="M")) as writer:
         writer.append({"ID": 1})
-        sizes = path.stat().st_size, path.with_name("refused.tbx").stat().st_size
         with pytest.raises(ValueError, match=f"column {column}: .*{reason}"):
             writer.append({"ID": 2, column: value})
         assert len(writer) == 1
-        assert (path.stat().st_size, path.with_name("refused.tbx").stat().st_size) == sizes
         writer.append({"ID": 3})
     with vpftable.open(path) as table:
         assert [row["ID"] for row in table] == [1, 3]
+    # Not a byte of the refused row: the table ends where its last row does.
+    index = path.with_name("refused.tbx").read_bytes()
+    rows, last_offset, last_length = struct.unpack(">i", index[:4])[0], *struct.unpack(">ii", index[-8:])
+    assert rows == 2 and path.stat().st_size == last_offset + last_length
 
 
 def test_rows_of_the_wrong_shape(tmp_path):
@@ -141,3 +145,19 @@ def test_a_written_table_reads_as_the_byte_made_one(tmp_path: Path):
             for values in expected:
                 writer.append(values)
         assert written.read_bytes() == made.read_bytes()
+
+
+@pytest.mark.skipif(not os.path.exists("/dev/full"), reason="no /dev/full here")
+def test_a_table_that_cannot_reach_its_file(tmp_path):
+    """Rows wait in the file's buffer: a write that fails shows at the row
+    whose transfer failed, and at the close."""
+    _, expected = make_fixed(tmp_path, "L", count=2)
+    writer = vpftable.create("/dev/full", FIXED_HEADER.format(order="L"))
+    with pytest.raises(OSError, match="cannot append row 1"):
+        writer.append(expected[0])
+    with pytest.raises(OSError, match="cannot append row 1"):
+        writer.append(expected[1])
+    with pytest.raises(OSError, match="did not reach its files"):
+        writer.close()
+    assert writer.closed
+    writer.close()

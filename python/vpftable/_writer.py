@@ -220,7 +220,8 @@ class Writer:
         """Appends a row: a mapping from column name to value (a column left
         out is null), or one value per column in order.  Returns the row's
         number.  A value a column cannot take raises ValueError naming the
-        column, and nothing of the row is written."""
+        column, and nothing of the row is written.  A failed write raises
+        OSError, for that row and every later one."""
         if isinstance(values, Mapping):
             unknown = [name for name in values if name not in self._names]
             if unknown:
@@ -240,7 +241,9 @@ class Writer:
         return self._writer.row_count
 
     def close(self) -> None:
-        """Completes the table; closing again does nothing."""
+        """Completes the table; closing again does nothing.  Rows wait in
+        the files' buffers until then: OSError when they did not all reach
+        the files."""
         self._writer.close()
 
     @property

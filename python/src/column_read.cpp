@@ -1,18 +1,18 @@
-// Whole columns: every row fetched in turn with the GIL released, and one
+// Whole columns: every row read in turn with the GIL released, and one
 // column's value taken from each.
 //
 // The values come back in the form that suits the column:
 // - a fixed count of numbers ('I', 'S', 'F', 'R'): one array, a row per
 //   table row (of one element per row when the count is 1, else of count
 //   elements); a damaged row skipped holds the column's null value;
-// - coordinates: a list with one array of its own per row (None for a
-//   damaged row, or for coordinates that found no memory when read);
+// - coordinates: a list with one array per row (None for a damaged row,
+//   or for coordinates that found no memory when read), each a view of
+//   its own part of a shared block of a quarter MiB;
 // - anything else: a list of the values a row gives (None for a damaged
 //   row).
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <new>
 
 #include "library_access.h"
 #include "numpy_arrays.h"
@@ -30,6 +30,24 @@ struct damaged_row {
     std::string reason;
 };
 
+// Rows in turn, as a walk over the whole table reads them: rows lie one
+// after another in row order, so each next row is read where the last one
+// ended; the first row, and the row after one that could not be read, are
+// found through the index.
+class row_walker {
+public:
+    explicit row_walker(const table_desc &table) : table_(table) {}
+    table_row row(int32_t n) {
+        table_row row = placed_ ? read_next_row(table_) : read_row_at(n, table_);
+        placed_ = row != nullptr;
+        return row;
+    }
+
+private:
+    const table_desc &table_;
+    bool placed_ = false;
+};
+
 // Calls visit(n, row) for rows 1 .. row_count, without the GIL.  A row the
 // library cannot read is listed with what the library said, and ends the
 // walk unless skip_damage.
@@ -38,8 +56,9 @@ std::vector<damaged_row> walk_rows(const table_desc &table, library_call &call, 
                                    Visit &&visit) {
     std::vector<damaged_row> damaged;
     const py::gil_scoped_release let_go;
+    row_walker walker(table);
     for (int32_t n = 1; n <= table.row_count; ++n) {
-        const held_row row(fetch_row(n, table), table);
+        const held_row row(walker.row(n), table);
         if (row.get() == nullptr) {
             damaged.push_back({n, call.take_messages()});
             if (!skip_damage) break;
@@ -50,21 +69,31 @@ std::vector<damaged_row> walk_rows(const table_desc &table, library_call &call, 
     return damaged;
 }
 
-// Copies of the values of one column, so that each row can go at once
-// (a row read from a file is one block with its values' data inside);
-// freed with the list.
-struct taken_values {
-    std::vector<field_value> values;
-    taken_values() = default;
-    ~taken_values() {
-        for (field_value &value : values) std::free(value.data);
-    }
-    taken_values(const taken_values &) = delete;
-    taken_values &operator=(const taken_values &) = delete;
-};
+// Rows of a walk kept for their values until they are converted; given
+// back on every way out.  A row read from a file is one block with its
+// values' data inside: keeping the row costs no copy.
+class kept_rows {
+public:
+    explicit kept_rows(const table_desc &table) : table_(table) {}
+    ~kept_rows() { release_all(); }
+    kept_rows(const kept_rows &) = delete;
+    kept_rows &operator=(const kept_rows &) = delete;
 
-// A damaged row stands out by its count: no value read has one below 0.
-constexpr field_value no_value{-1, nullptr};
+    // Rows first ... first + size() - 1, none for a damaged one.
+    int32_t first = 1;
+    std::vector<table_row> rows;
+
+    void release_all() {
+        for (table_row &row : rows) {
+            release_row(row, table_);
+            row = nullptr;
+        }
+        rows.clear();
+    }
+
+private:
+    const table_desc &table_;
+};
 
 template <typename T>
 void copy_numbers(const field_value &value, T *to, int32_t count, T null) {
@@ -111,50 +140,67 @@ py::object numbers(const table_desc &table, library_call &call, int32_t index, b
     }
 }
 
-// Bytes an element takes in a row, as vpftable.h lays the types out in
-// memory; texts are measured as strings.
-size_t element_bytes(char type) {
-    switch (type) {
-        case 'S': return 2;
-        case 'I':
-        case 'F': return 4;
-        case 'R':
-        case 'C': return 8;
-        case 'Z': return 12;
-        case 'K': return sizeof(key_triplet);
-        case 'B': return 16;
-        case 'D': return sizeof(date_text);
-        case 'Y': return 24;
-        default: return 0;
+// Rows from first on, at most limit of them, kept without the GIL; a
+// damaged row is listed and kept as none, and ends the walk unless
+// skip_damage.  Returns false when the walk is to end.
+bool keep_rows(const table_desc &table, library_call &call, bool skip_damage, int32_t first,
+               int32_t limit, row_walker &walker, kept_rows &kept,
+               std::vector<damaged_row> &damaged) {
+    kept.first = first;
+    const py::gil_scoped_release let_go;
+    for (int32_t n = first; n < first + limit && n <= table.row_count; ++n) {
+        table_row row = walker.row(n);
+        kept.rows.push_back(row);
+        if (row != nullptr) continue;
+        damaged.push_back({n, call.take_messages()});
+        if (!skip_damage) return false;
     }
+    return true;
 }
 
-// A value with data of its own: a text up to its first NUL and a
-// terminator, any other value its elements.  Throws bad_alloc, which
-// reaches Python as MemoryError.
-field_value copy_of(const field_value &value, char type) {
-    field_value copy{value.count, nullptr};
-    if (value.data == nullptr || value.count <= 0) return copy;
-    const auto *data = static_cast<const char *>(value.data);
-    const size_t used = type == 'T' ? strnlen(data, size_t(value.count))
-                                    : size_t(value.count) * element_bytes(type);
-    const size_t bytes = type == 'T' ? used + 1 : used;
-    if (bytes == 0) return copy;
-    copy.data = std::malloc(bytes);
-    if (copy.data == nullptr) throw std::bad_alloc();
-    std::memcpy(copy.data, data, used);
-    if (type == 'T') static_cast<char *>(copy.data)[used] = '\0';
-    return copy;
-}
+// The arrays of a coordinate column, cut from blocks of a quarter MiB: each
+// row's array is a view of its own part of a block, so that making it costs
+// no allocation of its own, and an array kept keeps one block alive, not
+// the column.
+class point_blocks {
+public:
+    explicit point_blocks(char type)
+        : type_(type),
+          element_(coordinates_in_doubles(type) ? arrays::element::float64
+                                                : arrays::element::float32),
+          dimensions_(coordinate_dimensions(type)),
+          point_bytes_(size_t(dimensions_) * (coordinates_in_doubles(type) ? 8 : 4)) {}
 
-void take_values(const table_desc &table, library_call &call, int32_t index, bool skip_damage,
-                 taken_values &taken, std::vector<damaged_row> &damaged) {
-    const char type = table.columns[index].type_code;
-    taken.values.assign(size_t(table.row_count), no_value);
-    damaged = walk_rows(table, call, skip_damage, [&](int32_t n, table_row row) {
-        taken.values[size_t(n - 1)] = copy_of(row[index], type);
-    });
-}
+    py::object array(const field_value &value) {
+        if (value.data == nullptr || value.count <= 0)
+            return coordinate_array(value.data, value.count, type_);
+        const size_t bytes = size_t(value.count) * point_bytes_;
+        if (bytes > room_) start_block(bytes);
+        void *at = free_;
+        std::memcpy(at, value.data, bytes);
+        free_ += bytes;
+        room_ -= bytes;
+        return arrays::view(element_, value.count, dimensions_, at, block_);
+    }
+
+private:
+    static constexpr size_t block_bytes = size_t(1) << 18;
+
+    void start_block(size_t at_least) {
+        const size_t bytes = at_least > block_bytes ? at_least : block_bytes;
+        block_ = arrays::empty(arrays::element::float64, py::ssize_t((bytes + 7) / 8));
+        free_ = static_cast<unsigned char *>(arrays::data(block_));
+        room_ = (bytes + 7) / 8 * 8;
+    }
+
+    char type_;
+    arrays::element element_;
+    int dimensions_;
+    size_t point_bytes_;
+    py::object block_;
+    unsigned char *free_ = nullptr;
+    size_t room_ = 0;
+};
 
 bool is_number_type(char type) { return type == 'I' || type == 'S' || type == 'F' || type == 'R'; }
 
@@ -197,38 +243,48 @@ struct bounds {
 
 }  // namespace
 
+// A value list is made a batch of rows at a time: the rows are read
+// without the GIL, then their values converted and the rows given back, so
+// that the rows' memory is used again for the next batch while it is in
+// the cache.  All under the lock: the kept rows belong to the table, which
+// no other thread may close before they are given back.
 py::tuple table_reader::column(int32_t index, bool raw_text, bool skip_damage) {
+    constexpr int32_t batch = 512;
     require_open();
     require_column(index);
     const column_shape shape = shapes_[size_t(index)];
     std::vector<damaged_row> damaged;
-    taken_values taken;
-    py::object numbers_read;
+    py::object values;
     {
         library_call call;
         if (is_number_type(shape.type) && shape.count >= 1) {
-            numbers_read = numbers(table_, call, index, skip_damage, damaged);
+            values = numbers(table_, call, index, skip_damage, damaged);
         } else {
-            take_values(table_, call, index, skip_damage, taken, damaged);
+            py::list list(size_t(table_.row_count));
+            point_blocks blocks(shape.type);
+            kept_rows kept(table_);
+            row_walker walker(table_);
+            bool going = true;
+            for (int32_t first = 1; going && first <= table_.row_count; first += batch) {
+                going = keep_rows(table_, call, skip_damage, first, batch, walker, kept, damaged);
+                for (size_t i = 0; going && i < kept.rows.size(); ++i) {
+                    const table_row row = kept.rows[i];
+                    const size_t n = size_t(kept.first - 1) + i;
+                    if (row == nullptr) {
+                        list[n] = py::none();
+                    } else if (is_coordinate_type(shape.type)) {
+                        list[n] = blocks.array(row[index]);
+                    } else {
+                        list[n] = value_object(row[index], shape, raw_text);
+                    }
+                }
+                kept.release_all();
+            }
+            values = list;
         }
     }
     if (!damaged.empty() && !skip_damage)
         raise_damaged_row(damaged.front().number, path_, damaged.front().reason);
-    if (numbers_read) return py::make_tuple(numbers_read, damaged_list(damaged));
-
-    py::list values(taken.values.size());
-    for (size_t i = 0; i < taken.values.size(); ++i) {
-        field_value &value = taken.values[i];
-        if (value.count < 0) {
-            values[i] = py::none();
-        } else if (is_coordinate_type(shape.type)) {
-            values[i] = coordinate_array(value.data, value.count, shape.type);
-        } else {
-            values[i] = value_object(value, shape, raw_text);
-        }
-        std::free(value.data);
-        value.data = nullptr;
-    }
     return py::make_tuple(values, damaged_list(damaged));
 }
 

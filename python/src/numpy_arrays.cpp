@@ -42,4 +42,17 @@ void *data(const py::object &array) {
     return PyArray_DATA(reinterpret_cast<PyArrayObject *>(array.ptr()));
 }
 
+py::object view(element type, py::ssize_t rows, py::ssize_t columns, void *data,
+                const py::object &base) {
+    npy_intp shape[2] = {rows, columns};
+    PyObject *array = PyArray_New(&PyArray_Type, 2, shape, type_number(type), nullptr, data, 0,
+                                  NPY_ARRAY_CARRAY, nullptr);
+    if (array == nullptr) throw py::error_already_set();
+    py::object result = py::reinterpret_steal<py::object>(array);
+    // The view takes a reference of its own to base.
+    if (PyArray_SetBaseObject(reinterpret_cast<PyArrayObject *>(array), base.inc_ref().ptr()) != 0)
+        throw py::error_already_set();
+    return result;
+}
+
 }  // namespace vpfpy::arrays

@@ -22,4 +22,9 @@ pybind11::object empty(element type, pybind11::ssize_t rows, pybind11::ssize_t c
 // Where an array made by empty keeps its elements.
 void *data(const pybind11::object &array);
 
+// An array of rows x columns elements of the given type over the elements
+// at data, which base holds: a C-ordered, writeable view that keeps base.
+pybind11::object view(element type, pybind11::ssize_t rows, pybind11::ssize_t columns, void *data,
+                      const pybind11::object &base);
+
 }  // namespace vpfpy::arrays

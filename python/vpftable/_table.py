@@ -243,7 +243,8 @@ class Table:
         - a fixed count of 'I' or 'S' numbers: a NumPy masked array of the
           same shapes, masked where the value is null;
         - coordinates: a list of arrays, one (points, 2) or (points, 3)
-          array per row, in the stored precision;
+          array per row, in the stored precision (views of blocks of a
+          quarter MiB that neighbouring rows share);
         - any other column: a list of the values its rows give.
 
         A damaged row raises DamagedRowError, or with on_damage='skip' is

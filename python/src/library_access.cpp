@@ -36,6 +36,10 @@ namespace vpfpy {
 library_call::library_call() {
     take_lock();
     outermost_ = call_depth++ == 0;
+    if (outermost_) {
+        saved_wait_for_keys_ = wait_for_keys;
+        wait_for_keys = 0;
+    }
     FILE *scratch = scratch_stream();
     if (scratch == nullptr) return;
     if (outermost_) {
@@ -60,6 +64,7 @@ library_call::~library_call() {
             console_stream = saved_[2];
         }
     }
+    if (outermost_) wait_for_keys = saved_wait_for_keys_;
     --call_depth;
     library_lock.unlock();
 }
@@ -74,12 +79,5 @@ std::string library_call::take_messages() {
     std::fseek(scratch, start_, SEEK_SET);
     return text;
 }
-
-no_console_input::no_console_input() : saved_(stdin) {
-    static FILE *empty = std::fopen("/dev/null", "r");
-    if (empty != nullptr) stdin = empty;
-}
-
-no_console_input::~no_console_input() { stdin = saved_; }
 
 }  // namespace vpfpy

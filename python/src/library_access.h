@@ -4,8 +4,10 @@
 // row read sets from its table, the three message streams, the reason of
 // the last failed open.  One lock guards them all, so that tables can be
 // used from several Python threads.  While a library_call lives, the lock
-// is held and the library's three message channels write into a scratch
-// stream, whose text take_messages hands out; nothing reaches the console.
+// is held, the library's three message channels write into a scratch
+// stream, whose text take_messages hands out, and the library's key waits
+// are off: nothing reaches the console, and nothing inside Python ever
+// blocks on standard input.
 //
 // The lock and the GIL never wait for each other in a cycle: a thread
 // that holds the GIL only ever tries the lock, and when that fails it lets
@@ -16,6 +18,7 @@
 // the same thread.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -35,20 +38,7 @@ private:
     long start_ = 0;
     bool outermost_ = false;
     FILE *saved_[3] = {};
-};
-
-// While it lives, standard input is an empty file: the library waits for
-// RETURN after an index file it cannot open, and nothing inside Python may
-// block on the console.  Only inside a library_call.
-class no_console_input {
-public:
-    no_console_input();
-    ~no_console_input();
-    no_console_input(const no_console_input &) = delete;
-    no_console_input &operator=(const no_console_input &) = delete;
-
-private:
-    FILE *saved_;
+    int16_t saved_wait_for_keys_ = 1;
 };
 
 }  // namespace vpfpy

@@ -28,7 +28,6 @@ py::tuple table_reader::open(const std::string &path) {
     std::string messages;
     {
         library_call call;
-        const no_console_input quiet;
         table = vpf_open_table(path.c_str(), 1, "rb", nullptr);
         messages = call.take_messages();
         if (table.is_open == 0) {

@@ -10,9 +10,11 @@ set(CPACK_PACKAGE_DESCRIPTION [=[
 vpftable reads and writes the tables of the Vector Product Format
 (VPF, MIL-STD-2407), in both byte orders, with all twelve column types.
 This package holds the C/C++ library with its header, CMake package and
-pkg-config file; the dump programs tabcoords (row IDs and 2-D coordinates)
-and tabtext (row IDs and text values); and vpfbuild, which builds a table
-from a text definition file and rows written as text.]=])
+pkg-config file; tabinfo (a table's schema, or the tables in a directory),
+tabdump (every column as text, CSV, JSON Lines or GeoJSON), and the dump
+programs tabcoords (row IDs and 2-D coordinates) and tabtext (row IDs and
+text values); and vpfbuild, which builds a table from a text definition
+file and rows written as text.]=])
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR TGZ)

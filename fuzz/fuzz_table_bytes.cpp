@@ -1,21 +1,72 @@
 // Table bytes and index bytes, split from one input: the first two bytes give
 // the table file's share.  Opens the pair both ways, fetches every row and
-// takes every field by position and by name.
+// takes every field by position and by name, and writes every row in each
+// of tabdump's formats, every value of every type, as the dump library
+// formats them.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "dump/output_sink.h"
+#include "dump/table_formats.h"
+#include "dump/value_format.h"
 #include "fuzz_scratch.h"
 #include "platform.h"
 #include "vpftable.h"
 
 namespace {
 
+FILE *discarded() {
+    static FILE *null_device = std::fopen("/dev/null", "wb");
+    return null_device;
+}
+
+// Every format's writer for one table, and each value once more alone.
+class every_format {
+public:
+    explicit every_format(const table_desc &table) : table_(table), out_(discarded()) {
+        for (const dump::dump_format format :
+             {dump::dump_format::text, dump::dump_format::csv, dump::dump_format::jsonl,
+              dump::dump_format::geojson}) {
+            const dump::table_layout layout = dump::lay_out(table, {}, std::nullopt, format);
+            if (!layout.error.empty()) continue;
+            writers_.emplace_back(out_, format, dump::byte_form::utf8, false);
+            writers_.back().begin_table("tab", table, layout);
+        }
+    }
+    ~every_format() {
+        for (dump::table_writer &writer : writers_) writer.finish();
+    }
+    every_format(const every_format &) = delete;
+    every_format &operator=(const every_format &) = delete;
+
+    void write(int32_t n, table_row row) {
+        if (row == nullptr) return;
+        for (dump::table_writer &writer : writers_) writer.write_row(n, row);
+        for (int32_t c = 0; c < table_.column_count; ++c) {
+            const column_def &column = table_.columns[c];
+            if (!dump::is_dumped(column)) continue;
+            dump::write_text_value(out_, column, row[c], dump::byte_form::raw);
+            dump::write_csv_value(out_, column, row[c], dump::byte_form::raw);
+            dump::write_json_value(out_, column, row[c]);
+            dump::write_geojson_geometry(out_, column.type_code, row[c]);
+        }
+    }
+
+private:
+    const table_desc &table_;
+    dump::output out_;
+    std::vector<dump::table_writer> writers_;
+};
+
 constexpr int32_t max_rows_walked = 4096;
 constexpr int32_t rows_taken_by_every_name = 4;
 
-void take_fields(const table_desc &table, int32_t row_number) {
+void take_fields(const table_desc &table, int32_t row_number, every_format &formats) {
     table_row row = fetch_row(row_number, table);
+    formats.write(row_number, row);
     for (int32_t column = 0; column <= table.column_count; ++column) {
         unsigned char single[32] = {};
         int32_t count = 0;
@@ -44,7 +95,10 @@ void take_fields(const table_desc &table, int32_t row_number) {
 void walk(const std::string &path, int16_t storage_request) {
     table_desc table = vpf_open_table(path.c_str(), storage_request, "rb", nullptr);
     const int32_t rows = table.row_count < max_rows_walked ? table.row_count : max_rows_walked;
-    for (int32_t n = 1; n <= rows; ++n) take_fields(table, n);
+    {
+        every_format formats(table);
+        for (int32_t n = 1; n <= rows; ++n) take_fields(table, n, formats);
+    }
     if (table.is_open) (void)index_length(table.row_count, table);
     close_table(&table);
 }

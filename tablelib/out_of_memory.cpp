@@ -7,7 +7,7 @@ void report_exhaustion(const char *message, const char *numbers_format, int32_t 
     std::fputs(message, console());
     std::fprintf(console(), numbers_format, long(size), long(platform::free_memory()));
     std::fflush(console());
-    platform::wait_for_key();
+    if (wait_for_keys != 0) platform::wait_for_key();
     if (platform::graphics_mode() >= 0) platform::leave_graphics_mode();
     platform::exit_program(1);
 }

@@ -12,12 +12,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "every_type_table.h"
 #include "fixture.h"
+#include "output_check.h"
 #include "platform.h"
 #include "program_runner.h"
 #include "svg_check.h"
@@ -139,9 +141,70 @@ bool ends_with_end(const std::string &out) {
     return out.size() >= 3 && out.compare(out.size() - 3, 3, "END") == 0;
 }
 
+bool sanitizers_quiet(const run_result &result) {
+    return result.err.find("Sanitizer") == std::string::npos &&
+           result.err.find("runtime error") == std::string::npos;
+}
+
+// What tabdump writes in a format stays well-formed, whatever rows it had
+// to skip: every block of the text format a row's, every CSV record as
+// long as its header, every JSON line and the GeoJSON document whole.
+bool well_formed(const std::string &format, const std::string &out) {
+    if (format == "jsonl") return output_check::is_json_lines(out);
+    if (format == "geojson") return out.empty() || output_check::is_json(out);
+    if (format == "csv") {
+        const auto records = output_check::csv_records(out);
+        if (!records) return false;
+        return std::all_of(records->begin(), records->end(),
+                           [&](const auto &r) { return r.size() == records->front().size(); });
+    }
+    for (size_t at = 0; at < out.size(); at = out.find("\n\n", at) + 2) {
+        if (out.compare(at, 4, "ROW ") != 0) return false;
+        if (out.find("\n\n", at) == std::string::npos) break;
+    }
+    return true;
+}
+
+// The table tools on a damaged table: the status the dump programs end
+// with when it is known (all rows read over as they do), else one of the
+// three; no sanitizer report, and well-formed output; a table that cannot
+// be opened writes nothing.
+void run_table_tools(const std::string &table_path, const std::string &what,
+                     std::optional<int> status = std::nullopt) {
+    const auto expected = [&](int got) {
+        return status ? got == *status : got == 0 || got == 1 || got == 2;
+    };
+    for (const std::string format : {"text", "csv", "jsonl", "geojson"}) {
+        const run_result result =
+            program_runner::run(TABDUMP_PATH, {"--format", format, table_path});
+        EXPECT_TRUE(expected(result.status)) << "tabdump --format " << format << " on " << what
+                                             << ": status " << result.status << "\n"
+                                             << result.err;
+        EXPECT_TRUE(sanitizers_quiet(result)) << "tabdump on " << what << "\n" << result.err;
+        EXPECT_TRUE(well_formed(format, result.out))
+            << "tabdump --format " << format << " on " << what << "\n"
+            << result.out;
+        if (result.status == 1) {
+            EXPECT_EQ(result.out, "") << what;
+        }
+    }
+    for (const bool json : {false, true}) {
+        const run_result result = json ? program_runner::run(TABINFO_PATH, {"--json", table_path})
+                                       : program_runner::run(TABINFO_PATH, {table_path});
+        EXPECT_TRUE(expected(result.status))
+            << "tabinfo on " << what << ": status " << result.status << "\n"
+            << result.err;
+        EXPECT_TRUE(sanitizers_quiet(result)) << "tabinfo on " << what << "\n" << result.err;
+        if (json && result.status != 1) {
+            EXPECT_TRUE(output_check::is_json(result.out)) << what << "\n" << result.out;
+        }
+    }
+}
+
 // Both programs end their dump with the status expected and no sanitizer
-// report.
+// report; the table tools as run_table_tools says.
 void run_both_programs(const std::string &table_path, const std::string &what, int status) {
+    run_table_tools(table_path, what, status);
     for (const char *program : {TABCOORDS_PATH, TABTEXT_PATH}) {
         const run_result result = run(program, table_path);
         EXPECT_EQ(result.status, status) << program << " on " << what << "\n" << result.err;
@@ -269,6 +332,23 @@ TEST(DamagedInput, HostileBytesInTheHeaderAndFirstRows) {
                                        std::to_string(at) + " set to " + std::to_string(value),
                                    expected);
             }
+        }
+    }
+}
+
+// The table tools on every seventh byte of the header and the first row:
+// names and descriptions of any bytes, columns of other types and counts.
+TEST(DamagedInput, TableToolsOnHostileBytesInTheHeaderAndFirstRow) {
+    const every_type::files files = every_type::make();
+    damaged_pair pair;
+    for (size_t at = 0; at < size_t(files.row_offsets[1]) && !testing::Test::HasFailure();
+         at += 7) {
+        for (const unsigned char value : {0x00, 0xFF, int('"'), int(':')}) {
+            byte_string damaged = files.table;
+            damaged[at] = value;
+            pair.write(damaged, files.index);
+            run_table_tools(pair.table_path(), "table byte " + std::to_string(at) + " set to " +
+                                                   std::to_string(value));
         }
     }
 }

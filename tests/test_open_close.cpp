@@ -329,6 +329,20 @@ TEST(OpenTableDeathTest, AMissingIndexTakesACharacterOnlyFromATerminal) {
     }
 }
 
+// A host that owns its standard input turns the wait off: then not even a
+// terminal loses a character.
+TEST(OpenTableDeathTest, AHostThatTurnsKeyWaitsOffKeepsItsTerminalInput) {
+    fixture::temp_dir dir;
+    const std::string path = dir.file("edg");
+    fixture::write_file(path, fixture::table_start(variable_header).data());
+    const auto open_without_waits = [&] {
+        wait_for_keys = 0;
+        open_then_read_the_line(input_kind::terminal, path);
+    };
+    EXPECT_EXIT(open_without_waits(), ::testing::ExitedWithCode(0),
+                "hit RETURN to continue\\.\\.\\.\\[ABC\n\\]$");
+}
+
 TEST(OpenTableDeathTest, IndexThatCannotBeCreatedFailsTheWriteWithoutWaiting) {
     fixture::temp_dir dir;
     const std::string path = dir.file("edg");

@@ -188,6 +188,13 @@ VPFTABLE_API extern FILE *console_stream;
 /* Code of the last disk error met while a table file was opened. */
 VPFTABLE_API extern int16_t last_device_error;
 
+/* 1 at start: where the library waits for a key (after "hit RETURN to
+ * continue..." for a missing index, and after the out-of-memory report) it
+ * reads one character from standard input when that is a terminal.  A host
+ * that owns its standard input (a binding, a service) sets 0, and the
+ * library never reads it. */
+VPFTABLE_API extern int16_t wait_for_keys;
+
 /* The NaN with bits 0x7FFFFFFFFFFFFFFF: the 'R' null value, and narrowed to
  * a float (bits 0x7FFFFFFF) the 'F' null value. */
 VPFTABLE_API extern const double null_double;

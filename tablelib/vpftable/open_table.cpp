@@ -83,7 +83,7 @@ void report_system_error(const char *path, int error) {
 void wait_for_return() {
     std::fputs("hit RETURN to continue...", vpf::row_messages());
     std::fflush(vpf::row_messages());
-    if (vpf::platform::input_is_terminal()) (void)std::getchar();
+    if (wait_for_keys != 0 && vpf::platform::input_is_terminal()) (void)std::getchar();
 }
 
 // glibc's fopen opens a directory for reading, and every read of it then

@@ -162,6 +162,10 @@ expect "tabtext --version" "tabtext (vpftable) $version" "$prefix/bin/tabtext" -
 expect "tabplot --version" "tabplot (vpftable) $version" "$prefix/bin/tabplot" --version
 expect "tabcoords" $'7\nEND\n8\nEND\nEND' "$prefix/bin/tabcoords" "$table"
 expect "tabtext" '7   8   END' "$prefix/bin/tabtext" "$table"
+expect "tabinfo --version" "tabinfo (vpftable) $version" "$prefix/bin/tabinfo" --version
+expect "tabdump --version" "tabdump (vpftable) $version" "$prefix/bin/tabdump" --version
+expect "tabdump" $'{"row":1,"ID":7}\n{"row":2,"ID":8}' "$prefix/bin/tabdump" --format jsonl "$table"
+expect "tabinfo" "row count: 2" grep -F "row count:" <("$prefix/bin/tabinfo" "$table")
 expect "vpfbuild --version" "vpfbuild (vpftable) $version" "$prefix/bin/vpfbuild" --version
 
 # vpfbuild makes a table with variable-length rows, which the dump programs

@@ -1,0 +1,196 @@
+#include "dump/table_formats.h"
+
+#include <algorithm>
+
+#include "dump/number_text.h"
+#include "dump/value_format.h"
+
+namespace dump {
+
+namespace {
+
+bool is_coordinate(char type_code) {
+    return type_code == 'C' || type_code == 'Z' || type_code == 'B' || type_code == 'Y';
+}
+
+int32_t find_column(const table_desc &table, std::string_view name) {
+    for (int32_t c = 0; c < table.column_count; ++c)
+        if (name == table.columns[c].column_name) return c;
+    return -1;
+}
+
+std::string quoted_name(std::string_view name) {
+    std::string quoted(1, '\'');
+    quoted += name;
+    quoted += '\'';
+    return quoted;
+}
+
+}  // namespace
+
+std::optional<dump_format> parse_dump_format(std::string_view name) {
+    if (name == "text") return dump_format::text;
+    if (name == "csv") return dump_format::csv;
+    if (name == "jsonl") return dump_format::jsonl;
+    if (name == "geojson") return dump_format::geojson;
+    return std::nullopt;
+}
+
+table_layout lay_out(const table_desc &table, const std::vector<std::string> &names,
+                     const std::optional<std::string> &geometry, dump_format format) {
+    table_layout layout;
+    const auto show = [&](int32_t c) {
+        if (is_dumped(table.columns[c]) &&
+            std::find(layout.columns.begin(), layout.columns.end(), c) == layout.columns.end())
+            layout.columns.push_back(c);
+    };
+    if (names.empty()) {
+        for (int32_t c = 0; c < table.column_count; ++c) show(c);
+    } else {
+        for (const std::string &name : names) {
+            const int32_t c = find_column(table, name);
+            if (c < 0) {
+                layout.error = "no column " + quoted_name(name);
+                return layout;
+            }
+            show(c);
+        }
+    }
+    if (format != dump_format::geojson) return layout;
+    if (geometry) {
+        layout.geometry = find_column(table, *geometry);
+        if (layout.geometry < 0) {
+            layout.error = "no column " + quoted_name(*geometry);
+        } else if (!is_coordinate(table.columns[layout.geometry].type_code)) {
+            layout.error = "column " + quoted_name(*geometry) + " holds no coordinates";
+        }
+    } else {
+        for (int32_t c = 0; c < table.column_count && layout.geometry < 0; ++c)
+            if (is_coordinate(table.columns[c].type_code)) layout.geometry = c;
+        if (layout.geometry < 0) layout.error = "no coordinate column for GeoJSON";
+    }
+    if (table.column_count > 0 && table.columns[0].type_code == 'I' &&
+        table.columns[0].element_count == 1)
+        layout.id = 0;
+    return layout;
+}
+
+table_writer::table_writer(output &out, dump_format format, byte_form form, bool several)
+    : out_(out), format_(format), form_(form), several_(several) {}
+
+void table_writer::begin_table(std::string_view path, const table_desc &table,
+                               const table_layout &layout) {
+    table_ = &table;
+    layout_ = layout;
+    labels_.clear();
+    for (const int32_t c : layout_.columns) {
+        const column_def &column = table.columns[c];
+        if (format_ == dump_format::text)
+            labels_.push_back(utf8_text(column.column_name, form_) + " (" + column.type_code + ")");
+        else
+            labels_.push_back(',' + json_quoted(column.column_name) + ':');
+    }
+    table_key_.clear();
+    if (several_) {
+        table_key_ = ",\"table\":";
+        table_key_ += json_quoted(path, form_of_path(path));
+    }
+    switch (format_) {
+        case dump_format::text:
+            if (!several_) break;
+            if (separate_) out_.character('\n');
+            out_.text("TABLE ");
+            out_.text(path);
+            out_.character('\n');
+            separate_ = false;
+            break;
+        case dump_format::csv:
+            if (wrote_any_) out_.text("\r\n");
+            for (size_t i = 0; i < layout_.columns.size(); ++i) {
+                if (i > 0) out_.character(',');
+                csv_field(out_, table.columns[layout_.columns[i]].column_name, form_);
+            }
+            out_.text("\r\n");
+            break;
+        case dump_format::jsonl: break;
+        case dump_format::geojson:
+            if (!began_document_) out_.text("{\"type\":\"FeatureCollection\",\"features\":[");
+            began_document_ = true;
+            break;
+    }
+    wrote_any_ = true;
+}
+
+void table_writer::write_row(int64_t n, table_row row) {
+    switch (format_) {
+        case dump_format::text: write_text_row(n, row); break;
+        case dump_format::csv: write_csv_row(row); break;
+        case dump_format::jsonl: write_json_row(n, row); break;
+        case dump_format::geojson: write_feature(row); break;
+    }
+}
+
+void table_writer::write_text_row(int64_t n, table_row row) {
+    if (separate_) out_.character('\n');
+    out_.text("ROW ");
+    out_.number(int32_t(n), "\n");
+    for (size_t i = 0; i < layout_.columns.size(); ++i) {
+        const int32_t c = layout_.columns[i];
+        out_.text(labels_[i]);
+        write_text_value(out_, table_->columns[c], row[c], form_);
+        out_.character('\n');
+    }
+    separate_ = true;
+}
+
+void table_writer::write_csv_row(table_row row) {
+    for (size_t i = 0; i < layout_.columns.size(); ++i) {
+        if (i > 0) out_.character(',');
+        const int32_t c = layout_.columns[i];
+        write_csv_value(out_, table_->columns[c], row[c], form_);
+    }
+    out_.text("\r\n");
+}
+
+void table_writer::write_json_row(int64_t n, table_row row) {
+    out_.text("{\"row\":");
+    out_.number(int32_t(n), table_key_);
+    for (size_t i = 0; i < layout_.columns.size(); ++i) {
+        const int32_t c = layout_.columns[i];
+        out_.text(labels_[i]);
+        write_json_value(out_, table_->columns[c], row[c]);
+    }
+    out_.text("}\n");
+}
+
+void table_writer::write_feature(table_row row) {
+    out_.text(first_feature_ ? "\n{\"type\":\"Feature\"" : ",\n{\"type\":\"Feature\"");
+    first_feature_ = false;
+    if (layout_.id >= 0 && row[layout_.id].data != nullptr) {
+        const int32_t id = *static_cast<const int32_t *>(row[layout_.id].data);
+        if (id != -2147483647) {
+            out_.text(",\"id\":");
+            out_.number(id, "");
+        }
+    }
+    out_.text(",\"geometry\":");
+    write_geojson_geometry(out_, table_->columns[layout_.geometry].type_code,
+                           row[layout_.geometry]);
+    out_.text(",\"properties\":{");
+    bool first = true;
+    for (size_t i = 0; i < layout_.columns.size(); ++i) {
+        const int32_t c = layout_.columns[i];
+        if (c == layout_.id || c == layout_.geometry) continue;
+        // The labels begin with the comma between members.
+        out_.text(first ? std::string_view(labels_[i]).substr(1) : std::string_view(labels_[i]));
+        first = false;
+        write_json_value(out_, table_->columns[c], row[c]);
+    }
+    out_.text("}}");
+}
+
+void table_writer::finish() {
+    if (began_document_) out_.text(first_feature_ ? "]}\n" : "\n]}\n");
+}
+
+}  // namespace dump

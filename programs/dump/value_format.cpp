@@ -1,0 +1,324 @@
+#include "dump/value_format.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "dump/number_text.h"
+#include "dump/wkt.h"
+
+namespace dump {
+
+namespace {
+
+enum class style { text, csv, json };
+
+constexpr size_t date_length = 20;
+
+bool is_single(const column_def &column) { return column.element_count == 1; }
+
+int32_t elements_in(const field_value &value) {
+    return value.data != nullptr && value.count > 0 ? value.count : 0;
+}
+
+// The null value itself, where a whole value is null.
+void write_null(output &out, style s) {
+    if (s != style::csv) out.text("null");
+}
+
+// Between the elements of an array.
+void write_separator(output &out, style s) { out.character(s == style::json ? ',' : ' '); }
+
+// Integers and floating-point numbers: put(at, element) writes one that is
+// not null.
+template <typename Number, typename IsNull, typename Put>
+void write_numbers(output &out, const column_def &column, const field_value &value, style s,
+                   IsNull is_null, Put put) {
+    const int32_t count = elements_in(value);
+    const auto *elements = static_cast<const Number *>(value.data);
+    const auto write_one = [&](Number element, bool alone) {
+        if (is_null(element)) {
+            if (alone)
+                write_null(out, s);
+            else
+                out.text("null");
+            return;
+        }
+        out.commit_to(put(out.reserve(number_room), element));
+    };
+    if (is_single(column)) {
+        if (count == 0)
+            write_null(out, s);
+        else
+            write_one(elements[0], true);
+        return;
+    }
+    if (s == style::json) out.character('[');
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0) write_separator(out, s);
+        write_one(elements[i], false);
+    }
+    if (s == style::json) out.character(']');
+}
+
+template <typename Number>
+char *put_float_number(char *at, Number value, style s) {
+    return s == style::json ? put_json_number(at, value) : put_plain_number(at, value);
+}
+
+std::string_view text_of(const field_value &value) {
+    if (value.data == nullptr) return {};
+    const auto *text = static_cast<const char *>(value.data);
+    if (value.count == 1) return text[0] == '\0' ? std::string_view() : std::string_view(text, 1);
+    return {text, std::strlen(text)};
+}
+
+std::string_view without_trailing_blanks(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+void write_text(output &out, const column_def &column, const field_value &value, style s,
+                byte_form form) {
+    const std::string_view text = text_of(value);
+    const std::string_view trimmed = without_trailing_blanks(text);
+    if (column.element_count >= 0 && trimmed.empty()) {
+        write_null(out, s);
+        return;
+    }
+    switch (s) {
+        case style::text: quoted_text(out, text, form); break;
+        case style::csv: csv_field(out, trimmed, form); break;
+        case style::json: json_string(out, trimmed); break;
+    }
+}
+
+// Date i of a value, trailing blanks removed: empty when all blanks.
+std::string_view date_of(const field_value &value, int32_t i) {
+    const auto *dates = static_cast<const char *>(value.data);
+    return without_trailing_blanks({dates + size_t(i) * date_length, date_length});
+}
+
+void write_dates(output &out, const column_def &column, const field_value &value, style s,
+                 byte_form form) {
+    const int32_t count = elements_in(value);
+    if (is_single(column)) {
+        const std::string_view date = count > 0 ? date_of(value, 0) : std::string_view();
+        if (date.empty())
+            write_null(out, s);
+        else if (s == style::json)
+            json_string(out, date);
+        else if (s == style::csv)
+            csv_field(out, date, form);
+        else
+            quoted_text(out, date, form);
+        return;
+    }
+    if (s == style::csv) {
+        // The elements make one field, quoted as a whole when it needs it.
+        std::string field;
+        for (int32_t i = 0; i < count; ++i) {
+            if (i > 0) field += ' ';
+            const std::string_view date = date_of(value, i);
+            field += date.empty() ? std::string_view("null") : date;
+        }
+        csv_field(out, field, form);
+        return;
+    }
+    if (s == style::json) out.character('[');
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0) write_separator(out, s);
+        const std::string_view date = date_of(value, i);
+        if (date.empty())
+            out.text("null");
+        else if (s == style::json)
+            json_string(out, date);
+        else
+            quoted_text(out, date, form);
+    }
+    if (s == style::json) out.character(']');
+}
+
+void write_positions(output &out, const column_def &column, const field_value &value, style s) {
+    const int32_t count = position_count(value);
+    if (s != style::json) {
+        if (count == 0) {
+            write_null(out, s);
+            return;
+        }
+        // Only a LINESTRING holds commas.
+        const bool quoted = s == style::csv && count > 1;
+        if (quoted) out.character('"');
+        write_wkt(out, column.type_code, value);
+        if (quoted) out.character('"');
+        return;
+    }
+    if (count == 0) {
+        out.text("null");
+        return;
+    }
+    const bool single = is_single(column);
+    if (!single) out.character('[');
+    bool first = true;
+    visit_positions(column.type_code, value, [&](const auto &position) {
+        if (single && !first) return;
+        char *at = out.reserve(position_room);
+        if (!first) *at++ = ',';
+        first = false;
+        out.commit_to(put_json_position(at, position));
+    });
+    if (!single) out.character(']');
+}
+
+key_triplet key_of(const field_value &value, int32_t i) {
+    key_triplet key;
+    std::memcpy(&key, static_cast<const unsigned char *>(value.data) + size_t(i) * sizeof key,
+                sizeof key);
+    return key;
+}
+
+// The width code of id 0 (row), 1 (tile) or 2 (external).
+unsigned id_code(const key_triplet &key, int id) {
+    return (unsigned(key.size_codes) >> (6 - 2 * id)) & 3u;
+}
+
+constexpr size_t key_room = 64;
+
+char *put_key(char *at, const key_triplet &key, style s) {
+    const int32_t ids[3] = {key.row_id, key.tile_id, key.external_id};
+    if (s == style::json) {
+        constexpr std::string_view names[3] = {"\"row\":", "\"tile\":", "\"external\":"};
+        *at++ = '{';
+        bool first = true;
+        for (int id = 0; id < 3; ++id) {
+            if (id_code(key, id) == 0) continue;
+            if (!first) *at++ = ',';
+            first = false;
+            at = detail::put_text(at, names[id]);
+            at = put_integer(at, ids[id]);
+        }
+        *at++ = '}';
+        return at;
+    }
+    for (int id = 0; id < 3; ++id) {
+        if (id > 0) *at++ = '/';
+        if (id_code(key, id) == 0)
+            *at++ = '-';
+        else
+            at = put_integer(at, ids[id]);
+    }
+    return at;
+}
+
+void write_keys(output &out, const column_def &column, const field_value &value, style s) {
+    const int32_t count = elements_in(value);
+    if (is_single(column)) {
+        if (count == 0)
+            write_null(out, s);
+        else
+            out.commit_to(put_key(out.reserve(key_room), key_of(value, 0), s));
+        return;
+    }
+    if (s == style::json) out.character('[');
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0) write_separator(out, s);
+        out.commit_to(put_key(out.reserve(key_room), key_of(value, i), s));
+    }
+    if (s == style::json) out.character(']');
+}
+
+void write_value(output &out, const column_def &column, const field_value &value, style s,
+                 byte_form form) {
+    switch (column.type_code) {
+        case 'I':
+            write_numbers<int32_t>(
+                out, column, value, s, [](int32_t v) { return v == -2147483647; },
+                [](char *at, int32_t v) { return put_integer(at, v); });
+            break;
+        case 'S':
+            write_numbers<int16_t>(
+                out, column, value, s, [](int16_t v) { return v == -32767; },
+                [](char *at, int16_t v) { return put_integer(at, v); });
+            break;
+        case 'F':
+            write_numbers<float>(
+                out, column, value, s, [](float v) { return float_is_null(v) != 0; },
+                [s](char *at, float v) { return put_float_number(at, v, s); });
+            break;
+        case 'R':
+            write_numbers<double>(
+                out, column, value, s, [](double v) { return double_is_null(v) != 0; },
+                [s](char *at, double v) { return put_float_number(at, v, s); });
+            break;
+        case 'T': write_text(out, column, value, s, form); break;
+        case 'D': write_dates(out, column, value, s, form); break;
+        case 'C':
+        case 'Z':
+        case 'B':
+        case 'Y': write_positions(out, column, value, s); break;
+        case 'K': write_keys(out, column, value, s); break;
+        default: break;
+    }
+}
+
+// An array of no elements writes nothing in the text format.
+bool is_empty_array(const column_def &column, const field_value &value) {
+    switch (column.type_code) {
+        case 'I':
+        case 'S':
+        case 'F':
+        case 'R':
+        case 'D':
+        case 'K': return !is_single(column) && elements_in(value) == 0;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool is_dumped(const column_def &column) {
+    return column.type_code != '\0' && std::strchr("TISFRDCZBYK", column.type_code) != nullptr;
+}
+
+void write_text_value(output &out, const column_def &column, const field_value &value,
+                      byte_form form) {
+    if (is_empty_array(column, value)) {
+        out.text(" =");
+        return;
+    }
+    out.text(" = ");
+    write_value(out, column, value, style::text, form);
+}
+
+void write_csv_value(output &out, const column_def &column, const field_value &value,
+                     byte_form form) {
+    write_value(out, column, value, style::csv, form);
+}
+
+void write_json_value(output &out, const column_def &column, const field_value &value) {
+    write_value(out, column, value, style::json, byte_form::utf8);
+}
+
+void write_geojson_geometry(output &out, char type_code, const field_value &value) {
+    int32_t drawable = 0;
+    visit_positions(type_code, value, [&](const auto &p) {
+        if (all_axes_finite(p)) ++drawable;
+    });
+    if (drawable == 0) {
+        out.text("null");
+        return;
+    }
+    out.text(drawable == 1 ? "{\"type\":\"Point\",\"coordinates\":"
+                           : "{\"type\":\"LineString\",\"coordinates\":[");
+    bool first = true;
+    visit_positions(type_code, value, [&](const auto &p) {
+        if (!all_axes_finite(p)) return;
+        char *at = out.reserve(position_room);
+        if (!first) *at++ = ',';
+        first = false;
+        out.commit_to(put_json_position(at, p));
+    });
+    out.text(drawable == 1 ? "}" : "]}");
+}
+
+}  // namespace dump

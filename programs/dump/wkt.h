@@ -1,0 +1,86 @@
+// The positions of a coordinate value ('C', 'Z', 'B', 'Y') as WKT, and
+// the typed walk over them that the JSON forms share: each axis keeps the
+// shortest form of its own float or double.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "dump/number_text.h"
+#include "dump/output_sink.h"
+#include "vpftable.h"
+
+namespace dump {
+
+// The positions a value holds: none without data.
+inline int32_t position_count(const field_value &value) {
+    return value.data != nullptr && value.count > 0 ? value.count : 0;
+}
+
+// Calls visit(position) with each coord_2f, coord_3f, coord_2d or
+// coord_3d of the value, in order.
+template <typename Visit>
+void visit_positions(char type_code, const field_value &value, Visit &&visit) {
+    const int32_t count = position_count(value);
+    const auto each = [&](const auto *positions) {
+        for (int32_t i = 0; i < count; ++i) visit(positions[i]);
+    };
+    switch (type_code) {
+        case 'C': each(static_cast<const coord_2f *>(value.data)); break;
+        case 'Z': each(static_cast<const coord_3f *>(value.data)); break;
+        case 'B': each(static_cast<const coord_2d *>(value.data)); break;
+        case 'Y': each(static_cast<const coord_3d *>(value.data)); break;
+        default: break;
+    }
+}
+
+template <typename Position>
+constexpr bool has_z = requires(Position p) {
+    p.z;
+};
+
+template <typename Position>
+bool all_axes_finite(const Position &p) {
+    if constexpr (has_z<Position>) {
+        if (!std::isfinite(p.z)) return false;
+    }
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// Room one position takes in any form.
+inline constexpr size_t position_room = 3 * number_room + 8;
+
+// "x y" or "x y z".
+template <typename Position>
+char *put_wkt_axes(char *at, const Position &p) {
+    at = put_plain_number(at, p.x);
+    *at++ = ' ';
+    at = put_plain_number(at, p.y);
+    if constexpr (has_z<Position>) {
+        *at++ = ' ';
+        at = put_plain_number(at, p.z);
+    }
+    return at;
+}
+
+// "[x,y]" or "[x,y,z]"; a coordinate that is not a finite number is null.
+template <typename Position>
+char *put_json_position(char *at, const Position &p) {
+    *at++ = '[';
+    at = put_json_number(at, p.x);
+    *at++ = ',';
+    at = put_json_number(at, p.y);
+    if constexpr (has_z<Position>) {
+        *at++ = ',';
+        at = put_json_number(at, p.z);
+    }
+    *at++ = ']';
+    return at;
+}
+
+// One position "POINT (x y)", more "LINESTRING (x y, x y)", "POINT Z" and
+// "LINESTRING Z" for three axes; nothing for none.  Returns whether it
+// wrote anything.
+bool write_wkt(output &out, char type_code, const field_value &value);
+
+}  // namespace dump

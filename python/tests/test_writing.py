@@ -1,0 +1,163 @@
+"""Tables written through the module's writer and read back, and the
+values a column refuses."""
+
+from __future__ import annotations
+
+import os
+import struct
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+import vpftable
+from conftest import (
+    EVERY_TYPE_HEADER,
+    FIXED_HEADER,
+    assert_row,
+    make_every_type,
+    make_fixed,
+)
+
+
+@pytest.mark.parametrize("kind", ["every type", "fixed"])
+def test_write_then_read(tmp_path, order, kind, capfd):
+    """The values the byte-made tables give, written as mappings and as
+    sequences, read back the same; rows of no elements aside."""
+    if kind == "every type":
+        _, expected = make_every_type(tmp_path, order)
+        expected = expected[:2]
+        definition = EVERY_TYPE_HEADER.format(order=order)
+    else:
+        _, expected = make_fixed(tmp_path, order)
+        definition = FIXED_HEADER.format(order=order)
+    path = tmp_path / "written.tbl"
+    with vpftable.create(path, definition) as writer:
+        for n, values in enumerate(expected, start=1):
+            assert writer.append(values if n % 2 else list(values.values())) == n
+        assert len(writer) == len(expected)
+    assert writer.closed
+    writer.close()
+    with vpftable.open(path) as table:
+        assert table.byte_order == order
+        assert len(table) == len(expected)
+        for row, values in zip(table, expected):
+            assert_row(row, values)
+    assert capfd.readouterr() == ("", "")
+
+
+def test_values_left_out_are_null_and_empty_values_one_null_element(tmp_path):
+    path = tmp_path / "nulls.tbl"
+    with vpftable.create(path, EVERY_TYPE_HEADER.format(order="L")) as writer:
+        writer.append({"ID": 1})
+        writer.append({"ID": 2, "PTS": [], "HEIGHTS": [], "NEAR": [], "NAME": ""})
+    with vpftable.open(path) as table:
+        first, second = table[1], table[2]
+    for row in (first, second):
+        assert row["NAME"] == "" and row["CODE"] == "" and row["LABEL"] == ""
+        assert row["SHORT"] is None and row["WIDTH"] is None and row["LENGTH"] is None
+        assert row["WHEN"] is None and row["DATES"] == [None, None]
+        assert row["LEFT"] == vpftable.Key(None, None, None)
+        assert row["P3"] == (0.0, 0.0, 0.0)
+        assert np.isnan(row["WEIGHTS"]).all()
+        # A variable value of no elements is stored as one null element.
+        assert row["PTS"].tolist() == [[0.0, 0.0]]
+        assert row["HEIGHTS"].tolist() == [vpftable.NULL_INT]
+        assert row["NEAR"] == [vpftable.Key(None, None, None)]
+
+
+@pytest.mark.parametrize(
+    "column, value, reason",
+    [
+        ("ID", "1", "integers"),
+        ("ID", 1.5, "integers"),
+        ("ID", 2**31, "does not fit"),
+        ("SHORT", -32769, "does not fit"),
+        ("WIDTH", 1e39, "32-bit float"),
+        ("LENGTH", "0.5", "numbers"),
+        ("NAME", "a\0b", "NUL"),
+        ("NAME", "\u20ac", "ISO 8859-1"),
+        ("NAME", 12, "str or bytes"),
+        ("LABEL", "x" * 9, "at most 8"),
+        ("WHEN", "x" * 21, "date"),
+        ("DATES", ["20240101000000"], "takes 2"),
+        ("WEIGHTS", [1.0], "takes 2"),
+        ("HEIGHTS", 5, "sequence"),
+        ("PTS", [[1, 2, 3]], "points of 2"),
+        ("PTS", [["a", "b"]], "numbers"),
+        ("P3", (1, 2), "points of 3"),
+        ("PTS", [[1e39, 0]], "32-bit float"),
+        ("LEFT", (1, 2), "key triplet"),
+        ("LEFT", (2**32, None, None), "does not fit"),
+        ("NEAR", [(1, 2, 3), "x"], "key triplet"),
+        ("NONE", 5, "no value"),
+    ],
+)
+def test_a_refused_value_names_its_column_and_writes_nothing(tmp_path, column, value, reason):
+    path = tmp_path / "refused.tbl"
+    with vpftable.create(path, EVERY_TYPE_HEADER.format(order="M")) as writer:
+        writer.append({"ID": 1})
+        with pytest.raises(ValueError, match=f"column {column}: .*{reason}"):
+            writer.append({"ID": 2, column: value})
+        assert len(writer) == 1
+        writer.append({"ID": 3})
+    with vpftable.open(path) as table:
+        assert [row["ID"] for row in table] == [1, 3]
+    # Not a byte of the refused row: the table ends where its last row does.
+    index = path.with_name("refused.tbx").read_bytes()
+    rows, last_offset, last_length = struct.unpack(">i", index[:4])[0], *struct.unpack(">ii", index[-8:])
+    assert rows == 2 and path.stat().st_size == last_offset + last_length
+
+
+def test_rows_of_the_wrong_shape(tmp_path):
+    with vpftable.create(tmp_path / "t.tbl", FIXED_HEADER.format(order="L")) as writer:
+        with pytest.raises(ValueError, match="no column named 'id'"):
+            writer.append({"id": 1})
+        with pytest.raises(ValueError, match="10 values, not 2"):
+            writer.append([1, "x"])
+        with pytest.raises(TypeError):
+            writer.append("ID")
+        assert len(writer) == 0
+    with pytest.raises(ValueError):
+        writer.append({"ID": 1})
+
+
+def test_create_failures(tmp_path):
+    with pytest.raises(vpftable.NotATableError, match="No 'ID'"):
+        vpftable.create(tmp_path / "bad.tbl", "L;t;-;id=I,1,P,Id,:;")
+    with pytest.raises(vpftable.NotATableError):
+        vpftable.create(tmp_path / "bad.tbl", "L;t;-;ID=Q,1,P,Id,:;")
+    assert list(tmp_path.iterdir()) == []
+    with pytest.raises(ValueError, match="ending with ';'"):
+        vpftable.create(tmp_path / "bad.tbl", "L;t;-;ID=I,1,P,Id,:")
+    with pytest.raises(FileNotFoundError) as raised:
+        vpftable.create(tmp_path / "no" / "such.tbl", "L;t;-;ID=I,1,P,Id,:;")
+    assert raised.value.filename == str(tmp_path / "no" / "such.tbl")
+
+
+def test_a_written_table_reads_as_the_byte_made_one(tmp_path: Path):
+    """The writer's file for the byte-made fixed table is that table, byte
+    for byte, in both orders."""
+    for order in "LM":
+        made, expected = make_fixed(tmp_path, order)
+        written = tmp_path / f"written{order}.tbl"
+        with vpftable.create(written, FIXED_HEADER.format(order=order)) as writer:
+            for values in expected:
+                writer.append(values)
+        assert written.read_bytes() == made.read_bytes()
+
+
+@pytest.mark.skipif(not os.path.exists("/dev/full"), reason="no /dev/full here")
+def test_a_table_that_cannot_reach_its_file(tmp_path):
+    """Rows wait in the file's buffer: a write that fails shows at the row
+    whose transfer failed, and at the close."""
+    _, expected = make_fixed(tmp_path, "L", count=2)
+    writer = vpftable.create("/dev/full", FIXED_HEADER.format(order="L"))
+    with pytest.raises(OSError, match="cannot append row 1"):
+        writer.append(expected[0])
+    with pytest.raises(OSError, match="cannot append row 1"):
+        writer.append(expected[1])
+    with pytest.raises(OSError, match="did not reach its files"):
+        writer.close()
+    assert writer.closed
+    writer.close()

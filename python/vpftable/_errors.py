@@ -1,0 +1,45 @@
+"""The exceptions and the warning of the package."""
+
+from __future__ import annotations
+
+
+class TableWarning(UserWarning):
+    """A message of the table library, such as a damaged row left out or a
+    row count the index could not hold."""
+
+
+class DamagedRowError(ValueError):
+    """A row the library cannot read: its bytes run past the end of the
+    file, its element counts are impossible, or the index puts it outside
+    the table file."""
+
+    def __init__(self, row: int, path: str, reason: str = "") -> None:
+        message = f"{path}: row {row} is damaged"
+        if reason:
+            message += f" ({reason})"
+        super().__init__(message)
+        self.row = row
+        self.path = path
+        self.reason = reason
+
+    def __reduce__(self) -> tuple[type[DamagedRowError], tuple[int, str, str]]:
+        return (type(self), (self.row, self.path, self.reason))
+
+
+class NotATableError(OSError):
+    """A file whose header the library rejects: not a VPF table."""
+
+    def __init__(self, path: str, reason: str = "") -> None:
+        message = f"{path}: not a VPF table"
+        if reason:
+            message += f" ({reason})"
+        super().__init__(message)
+        self.filename = path
+        self.strerror = "not a VPF table"
+        self.reason = reason
+
+    def __str__(self) -> str:
+        return str(self.args[0])
+
+    def __reduce__(self) -> tuple[type[NotATableError], tuple[str, str]]:
+        return (type(self), (self.filename, self.reason))

@@ -1,0 +1,350 @@
+// tabinfo and tabdump as they are built, run as the shell runs them: the
+// exact bytes of every format on small byte-made tables (the golden files
+// in tests/golden; VPF_UPDATE_GOLDEN=1 rewrites them), and the command
+// line, messages and exit statuses.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "program_runner.h"
+#include "table_tools_tables.h"
+#include "vpftable.h"
+
+namespace {
+
+using program_runner::run_result;
+
+// The tables of one test, in a directory of their own; the programs run
+// there and are given relative paths.
+class table_dir {
+public:
+    table_dir() {
+        for (const bool msb_first : {false, true}) {
+            const std::string order = msb_first ? "m" : "l";
+            tool_tables::write_every_type(dir_.file(order + "ev"), msb_first);
+            tool_tables::write_fixed(dir_.file(order + "fx"), msb_first);
+        }
+    }
+    run_result run(const char *program, const std::vector<std::string> &args,
+                   const std::string &input = "") const {
+        return program_runner::run(program, args, input, dir_.path().string());
+    }
+    std::string file(std::string_view name) const { return dir_.file(name); }
+
+private:
+    fixture::temp_dir dir_;
+};
+
+std::string golden_path(const std::string &name) {
+    return std::string(VPF_SOURCE_DIR) + "/tests/golden/" + name;
+}
+
+void expect_golden(const std::string &name, const std::string &actual) {
+    const std::string path = golden_path(name);
+    if (std::getenv("VPF_UPDATE_GOLDEN") != nullptr) fixture::write_file(path, actual);
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    EXPECT_EQ(actual, program_runner::read_text(path)) << "golden file " << name;
+}
+
+struct golden_case {
+    std::string name;
+    std::vector<std::string> args;  // with {} for the byte order's tables
+};
+
+// Each table of both byte orders gives the same bytes.
+TEST(TableToolsGolden, EveryFormatOfTheSmallTables) {
+    const table_dir tables;
+    const std::vector<golden_case> cases = {
+        {"every_type.txt", {"{}ev"}},
+        {"every_type.csv", {"--format", "csv", "{}ev"}},
+        {"every_type.jsonl", {"--format=jsonl", "{}ev"}},
+        {"every_type.geojson", {"{}ev", "--format", "geojson"}},
+        {"every_type_p3d.geojson", {"--format", "geojson", "--geometry", "P3D", "{}ev"}},
+        {"every_type_raw.csv", {"--format", "csv", "--raw-text", "--columns", "NAME,CODE", "{}ev"}},
+        {"fixed.txt", {"{}fx"}},
+        {"fixed.csv", {"--format", "csv", "{}fx"}},
+        {"fixed.geojson", {"--format", "geojson", "{}fx"}},
+        {"two_tables.txt", {"{}fx", "{}ev", "--columns", "ID,NAME"}},
+        {"two_tables.csv", {"--format", "csv", "--columns", "NAME,ID", "{}fx", "{}ev"}},
+        {"two_tables.jsonl", {"--format", "jsonl", "--rows", "2-", "{}fx", "{}ev"}},
+    };
+    for (const golden_case &c : cases) {
+        for (const std::string order : {"l", "m"}) {
+            std::vector<std::string> args;
+            for (std::string arg : c.args) {
+                if (arg.starts_with("{}")) arg.replace(0, 2, order);
+                args.push_back(arg);
+            }
+            const run_result result = tables.run(TABDUMP_PATH, args);
+            SCOPED_TRACE(c.name + ", tables " + order);
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(result.status, 0);
+            // The golden files name the tables of the first order.
+            std::string out = result.out;
+            if (order == "m") {
+                for (const std::string stem : {"mev", "mfx"})
+                    for (size_t at = 0; (at = out.find(stem)) != std::string::npos;) out[at] = 'l';
+            }
+            expect_golden(c.name, out);
+        }
+    }
+}
+
+TEST(TableToolsGolden, TabinfoOfTheSmallTables) {
+    const table_dir tables;
+    const std::vector<golden_case> cases = {
+        {"every_type.tabinfo", {"lev"}},
+        {"every_type.tabinfo.json", {"--json", "lev"}},
+        {"fixed.tabinfo", {"mfx", "--no-extent"}},
+        {"directory.tabinfo", {"."}},
+        {"directory.tabinfo.json", {".", "--json"}},
+    };
+    for (const golden_case &c : cases) {
+        const run_result result = tables.run(TABINFO_PATH, c.args);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+        expect_golden(c.name, result.out);
+    }
+}
+
+// ---- the command line ------------------------------------------------------
+
+TEST(TableTools, HelpAndVersionOnStandardOutputAnywhereOnTheLine) {
+    const table_dir tables;
+    for (const char *program : {TABINFO_PATH, TABDUMP_PATH}) {
+        const std::string name = std::filesystem::path(program).filename().string();
+        for (const std::vector<std::string> &args :
+             {std::vector<std::string>{"--help"}, {"lev", "-h"}, {"-o", "out", "--help"}}) {
+            const run_result help = tables.run(program, args);
+            EXPECT_EQ(help.status, 0);
+            EXPECT_EQ(help.out.rfind("usage: " + name + " ", 0), 0u) << help.out;
+            EXPECT_EQ(help.err, "");
+        }
+        const run_result version = tables.run(program, {"lev", "--version"});
+        EXPECT_EQ(version.out, name + " (vpftable) " + vpftable_version() + "\n");
+        EXPECT_EQ(version.status, 0);
+    }
+}
+
+TEST(TableTools, UsageErrorsNameTheirReasonOnStandardErrorWithStatus2) {
+    const table_dir tables;
+    const struct {
+        const char *program;
+        std::vector<std::string> args;
+        std::string reason;
+    } cases[] = {
+        {TABDUMP_PATH, {}, "no table given"},
+        {TABINFO_PATH, {}, "no table or directory given"},
+        {TABDUMP_PATH, {"--format", "xml", "lev"}, "unknown format 'xml'"},
+        {TABDUMP_PATH, {"--rows", "0-3", "lev"}, "bad row range '0-3'"},
+        {TABDUMP_PATH, {"--rows", "x", "lev"}, "bad row range 'x'"},
+        {TABDUMP_PATH, {"--format", "geojson", "lev", "mev"}, "--format geojson takes one table"},
+        {TABDUMP_PATH, {"--geometry", "AT", "lev"}, "option '--geometry' is for --format geojson"},
+        {TABDUMP_PATH, {"--columns", "ID,,NAME", "lev"}, "empty column name in 'ID,,NAME'"},
+        {TABDUMP_PATH, {"--columns", "ID,BOGUS", "lev"}, "lev: no column 'BOGUS'"},
+        {TABDUMP_PATH,
+         {"--format", "geojson", "--geometry", "NOPE", "lev"},
+         "lev: no column 'NOPE'"},
+        {TABDUMP_PATH,
+         {"--format", "geojson", "--geometry", "NAME", "lev"},
+         "lev: column 'NAME' holds no coordinates"},
+        {TABDUMP_PATH, {"--bogus", "lev"}, "unknown option '--bogus'"},
+        {TABINFO_PATH, {"--json=yes", "lev"}, "option '--json' takes no value"},
+    };
+    for (const auto &c : cases) {
+        const run_result result = tables.run(c.program, c.args);
+        const std::string name = std::filesystem::path(c.program).filename().string();
+        SCOPED_TRACE(c.reason);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind(name + ": " + c.reason + "\nusage: " + name + " ", 0), 0u)
+            << result.err;
+    }
+    // A table without coordinates has no GeoJSON.
+    tool_tables::write_table(tables.file("ids"), "L;Ids;-;ID=I,1,P,Id,:;", false,
+                             {fixture::bytes().i32(1)}, false);
+    const run_result ids = tables.run(TABDUMP_PATH, {"--format", "geojson", "ids"});
+    EXPECT_EQ(ids.status, 2);
+    EXPECT_EQ(ids.out, "");
+    EXPECT_EQ(ids.err.rfind("tabdump: ids: no coordinate column for GeoJSON\n", 0), 0u);
+}
+
+TEST(TableTools, RowsColumnsAndTheEndOfTheOptions) {
+    const table_dir tables;
+    const auto csv = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--format", "csv", "--columns", "ID,CODE"});
+        const run_result result = tables.run(TABDUMP_PATH, args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return result.out;
+    };
+    const std::string head = "ID,CODE\r\n";
+    EXPECT_EQ(csv({"lev", "--rows", "2-3"}), head + "2,\r\n,\xc3\xa9\r\n");
+    EXPECT_EQ(csv({"--rows", "3-", "lev"}), head + ",\xc3\xa9\r\n");
+    EXPECT_EQ(csv({"--rows=-1", "lev"}), head + "1,A\r\n");
+    EXPECT_EQ(csv({"--rows", "2", "lev"}), head + "2,\r\n");
+    EXPECT_EQ(csv({"--rows", "4-9", "lev"}), head);
+    EXPECT_EQ(csv({"--rows", "3-2", "lev"}), head);
+    // A table named like an option, after "--".
+    std::filesystem::copy_file(tables.file("lev"), tables.file("--rows"));
+    std::filesystem::copy_file(tables.file("lex"), tables.file("--rowx"));
+    EXPECT_EQ(csv({"--rows", "1", "--", "--rows"}), head + "1,A\r\n");
+}
+
+TEST(TableTools, OutputToAFileAndFailedWrites) {
+    const table_dir tables;
+    const run_result to_file = tables.run(TABDUMP_PATH, {"lev", "-o", "out.txt", "--format=jsonl"});
+    EXPECT_EQ(to_file.status, 0);
+    EXPECT_EQ(to_file.out, "");
+    EXPECT_EQ(program_runner::read_text(tables.file("out.txt")),
+              tables.run(TABDUMP_PATH, {"--format=jsonl", "lev"}).out);
+    const run_result info = tables.run(TABINFO_PATH, {"-oinfo.txt", "lev"});
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(program_runner::read_text(tables.file("info.txt")),
+              tables.run(TABINFO_PATH, {"lev"}).out);
+
+    const run_result no_dir = tables.run(TABDUMP_PATH, {"lev", "-o", "missing/out"});
+    EXPECT_EQ(no_dir.status, 1);
+    EXPECT_EQ(no_dir.err, "tabdump: missing/out: No such file or directory\n");
+    for (const char *program : {TABINFO_PATH, TABDUMP_PATH}) {
+        const run_result full = tables.run(program, {"lev", "-o", "/dev/full"});
+        const std::string name = std::filesystem::path(program).filename().string();
+        EXPECT_EQ(full.status, 1);
+        EXPECT_EQ(full.err, name + ": /dev/full: No space left on device\n");
+    }
+}
+
+// ---- tables that cannot be opened or read ------------------------------------
+
+TEST(TableTools, ATableThatCannotBeOpenedIsReportedAndTheOthersGoOn) {
+    const table_dir tables;
+    for (const char *program : {TABINFO_PATH, TABDUMP_PATH}) {
+        const std::string name = std::filesystem::path(program).filename().string();
+        const run_result result = tables.run(program, {"missing", "lfx"});
+        EXPECT_EQ(result.status, 1);
+        // The library's data-disc prompt goes to standard error too.
+        const std::string last_line = name + ": missing: No such file or directory\n";
+        EXPECT_TRUE(result.err.ends_with(last_line)) << result.err;
+        EXPECT_EQ(result.err.find(last_line), result.err.size() - last_line.size());
+        const std::string head = program == std::string(TABDUMP_PATH) ? "TABLE lfx\n" : "";
+        EXPECT_EQ(result.out, head + tables.run(program, {"lfx"}).out) << "no data-disc prompt";
+    }
+}
+
+// A row whose index entry points outside the file is skipped with one
+// message; the document stays whole; the status is the worst of the run.
+TEST(TableTools, ADamagedRowIsSkippedWithOneMessageAndStatus2) {
+    const table_dir tables;
+    fixture::byte_string index = fixture::read_file(tables.file("lex"));
+    const fixture::byte_string far = fixture::bytes().i32(999999).data();
+    std::copy(far.begin(), far.end(), index.begin() + 8 + 8);  // row 2's offset
+    std::filesystem::copy_file(tables.file("lev"), tables.file("dmg"));
+    fixture::write_file(tables.file("dmx"), index);
+    const std::string message = ": dmg: row 2: offset < 999999 > lies outside the file\n";
+    for (const std::string format : {"text", "csv", "jsonl", "geojson"}) {
+        const run_result damaged = tables.run(TABDUMP_PATH, {"--format", format, "dmg"});
+        EXPECT_EQ(damaged.status, 2) << format;
+        EXPECT_EQ(damaged.err, "tabdump" + message) << format;
+        std::string whole =
+            tables.run(TABDUMP_PATH, {"--format", format, "lev", "--rows", "1"}).out;
+        const std::string third =
+            tables.run(TABDUMP_PATH, {"--format", format, "lev", "--rows", "3"}).out;
+        if (format == "text") {
+            whole += "\n" + third;
+        } else if (format == "csv") {
+            whole += third.substr(third.find('\n') + 1);
+        } else if (format == "jsonl") {
+            whole += third;
+        } else {
+            whole.resize(whole.size() - 4);
+            whole += ",\n" + third.substr(third.find("\n{") + 1);
+        }
+        EXPECT_EQ(damaged.out, whole) << format;
+    }
+    const run_result info = tables.run(TABINFO_PATH, {"dmg"});
+    EXPECT_EQ(info.status, 2);
+    EXPECT_EQ(info.err, "tabinfo" + message);
+    EXPECT_NE(info.out.find("extent of SHAPE: x -3 to 4, y 0.25 to 5\n"), std::string::npos)
+        << info.out;
+    // Failure outranks damage.
+    EXPECT_EQ(tables.run(TABDUMP_PATH, {"dmg", "missing"}).status, 1);
+    EXPECT_EQ(tables.run(TABINFO_PATH, {"missing", "dmg"}).status, 1);
+}
+
+// A file that is not a table: the reason says so, and nothing is written.
+TEST(TableTools, AFileThatIsNotATableIsSaidToBeNone) {
+    const table_dir tables;
+    fixture::write_file(tables.file("notes"), std::string_view("just some text\n"));
+    for (const char *program : {TABINFO_PATH, TABDUMP_PATH}) {
+        const std::string name = std::filesystem::path(program).filename().string();
+        const run_result result = tables.run(program, {"notes"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, name + ": notes: not a VPF table\n");
+    }
+}
+
+// An upper-case name has an upper-case index, which tabinfo names.
+TEST(TableTools, UpperCaseNamesHaveUpperCaseIndexes) {
+    const table_dir tables;
+    std::filesystem::copy_file(tables.file("lev"), tables.file("EDG"));
+    std::filesystem::copy_file(tables.file("lex"), tables.file("EDX"));
+    const run_result info = tables.run(TABINFO_PATH, {"EDG", "--no-extent"});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("rows: variable length, index EDX\n"), std::string::npos) << info.out;
+    EXPECT_EQ(tables.run(TABDUMP_PATH, {"EDG", "--format", "csv"}).out,
+              tables.run(TABDUMP_PATH, {"lev", "--format", "csv"}).out);
+    const run_result listing = tables.run(TABINFO_PATH, {"."});
+    EXPECT_NE(listing.out.find("./EDG "), std::string::npos);
+    EXPECT_EQ(listing.out.find("./EDX "), std::string::npos) << listing.out;
+}
+
+// ---- tabinfo on the samples --------------------------------------------------
+
+TEST(Tabinfo, TheSamplesAndATreeOfThem) {
+    const std::string samples = std::string(VPF_SOURCE_DIR) + "/samples";
+    const run_result edg = program_runner::run(TABINFO_PATH, {samples + "/edg"});
+    EXPECT_EQ(edg.status, 0);
+    EXPECT_NE(edg.out.find("byte order: M (most significant byte first)\n"
+                           "rows: variable length, index " +
+                           samples + "/edx\nrow count: 12\ncolumns: 8\n"),
+              std::string::npos)
+        << edg.out;
+    EXPECT_NE(edg.out.find("extent of COORDINATES: x 8.5 to 8.757218, y 49.74238 to 50.00781\n"),
+              std::string::npos);
+    const run_result lht = program_runner::run(TABINFO_PATH, {samples + "/lht"});
+    EXPECT_NE(lht.out.find("rows: fixed length, 358 bytes\nrow count: 1\ncolumns: 15\n"),
+              std::string::npos)
+        << lht.out;
+
+    // A tree: the samples twice, one copy deeper down, with a file that is
+    // no table and an empty directory; index files are not listed.
+    fixture::temp_dir tree;
+    namespace fs = std::filesystem;
+    fs::create_directories(tree.path() / "lib/deep/er");
+    fs::create_directories(tree.path() / "empty");
+    for (const std::string name : {"edg", "edx", "txt", "txx", "lht"}) {
+        fs::copy_file(samples + "/" + name, tree.path() / "lib" / name);
+        fs::copy_file(samples + "/" + name, tree.path() / "lib/deep/er" / name);
+    }
+    fixture::write_file(tree.file("lib/readme"), std::string_view("not a table\n"));
+    const run_result listing = program_runner::run(TABINFO_PATH, {"lib"}, "", tree.path().string());
+    EXPECT_EQ(listing.status, 0) << listing.err;
+    EXPECT_EQ(listing.out,
+              "lib/deep/er/edg  12 rows     8 columns  Edge Primitive Table\n"
+              "lib/deep/er/lht   1 row     15 columns  Library Header Table\n"
+              "lib/deep/er/txt  10 rows     3 columns  Text Primitive Table\n"
+              "lib/edg          12 rows     8 columns  Edge Primitive Table\n"
+              "lib/lht           1 row     15 columns  Library Header Table\n"
+              "lib/txt          10 rows     3 columns  Text Primitive Table\n");
+    const run_result empty =
+        program_runner::run(TABINFO_PATH, {"empty", "--json"}, "", tree.path().string());
+    EXPECT_EQ(empty.out, "[]\n");
+    EXPECT_EQ(empty.status, 0);
+}
+
+}  // namespace

@@ -118,15 +118,19 @@ bool read_over(FILE *file, int64_t gap) {
 
 }  // namespace
 
-int64_t stream::length() const {
-    if (entry_ != nullptr && entry_->length >= 0) return entry_->length;
+stream::stream(FILE *file, entry *state)
+    : file_(file),
+      entry_(state),
+      fixed_length_(state != nullptr && state->read_only ? state->length : -1) {}
+
+int64_t stream::current_length() const {
     if (file_ == nullptr) return 0;
     if (entry_ != nullptr) std::fflush(file_);  // rows written so far count
     return system_length(file_);
 }
 
-int stream::seek_to(int64_t offset) const {
-    if (entry_ != nullptr && entry_->read_only && !stdio::failed(file_)) {
+int stream::move_to(int64_t offset) const {
+    if (fixed_length_ >= 0 && !stdio::failed(file_)) {
         const int64_t here = stdio::tell(file_);
         if (here == offset) return 0;
         if (here >= 0 && offset > here && offset - here <= forward_skip_limit &&

@@ -116,6 +116,27 @@ constexpr int32_t memory_size(char letter) {
     return type != nullptr ? type->memory_bytes : 0;
 }
 
+namespace detail {
+// memory_size of every byte, for the callers that need only the size and
+// need it for every value: one load, where the search is a dozen compares.
+inline constexpr std::array<uint8_t, 256> memory_sizes = [] {
+    std::array<uint8_t, 256> sizes{};
+    for (const column_type &type : column_types)
+        sizes[static_cast<unsigned char>(type.letter)] = uint8_t(type.memory_bytes);
+    return sizes;
+}();
+}  // namespace detail
+
+// memory_size by a table: the same answer for every letter.
+constexpr int32_t memory_size_of(char letter) {
+    return detail::memory_sizes[static_cast<unsigned char>(letter)];
+}
+static_assert([] {
+    for (int c = 0; c < 256; ++c)
+        if (memory_size_of(char(c)) != memory_size(char(c))) return false;
+    return true;
+}());
+
 // ---- key triplets --------------------------------------------------------------
 
 // Width in bytes of a key triplet id with the given 2-bit size code: 0, 1,

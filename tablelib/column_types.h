@@ -145,10 +145,42 @@ static_assert([] {
 constexpr int32_t id_width(unsigned code) { return int32_t((1u << (code & 3u)) >> 1); }
 static_assert(id_width(0) == 0 && id_width(1) == 1 && id_width(2) == 2 && id_width(3) == 4);
 
+// Where the ids of a stored key triplet lie, for one size byte: the
+// triplet's stored size; for each id, its offset from the size byte, the
+// mask that keeps its bytes of a word loaded there least significant
+// first, and the shift that keeps them of a 64-bit copy of a word loaded
+// most significant first (32 for an id that is not stored).  A reader then
+// loads each id as a whole word and cuts it, with no work on the codes.
+struct triplet_layout {
+    uint8_t size;
+    uint8_t offset[3];
+    uint8_t msb_shift[3];
+    uint32_t lsb_mask[3];
+};
+
+inline constexpr std::array<triplet_layout, 256> triplet_layouts = [] {
+    std::array<triplet_layout, 256> layouts{};
+    for (unsigned codes = 0; codes < 256; ++codes) {
+        triplet_layout &layout = layouts[codes];
+        uint8_t at = 1;
+        for (int k = 0; k < 3; ++k) {
+            const int32_t width = id_width(codes >> (6 - 2 * k));
+            layout.offset[k] = at;
+            layout.msb_shift[k] = uint8_t(32 - 8 * width);
+            layout.lsb_mask[k] = uint32_t((uint64_t(1) << (8 * width)) - 1);
+            at = uint8_t(at + width);
+        }
+        layout.size = at;
+    }
+    return layouts;
+}();
+
 // Stored bytes of a key triplet with these size codes: 1 to 13.
 constexpr int32_t key_triplet_size(unsigned char size_codes) {
-    return 1 + id_width(size_codes >> 6) + id_width(size_codes >> 4) + id_width(size_codes >> 2);
+    return triplet_layouts[size_codes].size;
 }
+static_assert(key_triplet_size(0) == 1 && key_triplet_size(0xE4) == 8 &&
+              key_triplet_size(0xFC) == 13);
 
 // A column's null value is its null element, copied into the descriptor's
 // union (texts aside, which own a string of blanks).

@@ -110,7 +110,9 @@ VPF_INLINE bool measure(const column_step &step, stored_bytes &cursor, value_ext
             memory = int64_t(count) * step.memory_bytes;
             break;
         case value_form::key_triplets:
-            stored = stored_triplets(cursor.at(), cursor.left(), count);
+            stored = count == 1 && cursor.left() > 0
+                         ? key_triplet_size(*cursor.at())
+                         : stored_triplets(cursor.at(), cursor.left(), count);
             memory = int64_t(count) * step.memory_bytes;
             break;
         case value_form::nothing: break;
@@ -161,50 +163,40 @@ void fill_elements(const unsigned char *stored, const value_extent &extent, cons
     if (extent.memory > extent.stored) clear(data + extent.stored, extent.memory - extent.stored);
 }
 
-// An id of width bytes (0, 1, 2 or 4) at at, where four bytes can be
-// loaded: the word is cut to its width by shift and mask, so that the mix
-// of widths in a row costs no branch.
-int32_t id_of_width(const unsigned char *at, int32_t width, bool msb_first) {
-    uint32_t word;
-    std::memcpy(&word, at, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
-    // word holds the four bytes least significant first.
-    return int32_t(msb_first ? uint32_t(uint64_t(__builtin_bswap32(word)) >> (32 - 8 * width))
-                             : uint32_t(word & ((uint64_t(1) << (8 * width)) - 1)));
-}
-
 // Room to load any id of a stored triplet as a whole word: its 13 bytes
 // at most, and three more behind the last id.
 constexpr size_t triplet_load_room = 16;
 
-// The triplet at *stored, whose ids are loaded straight from the row where
-// triplet_load_room bytes lie before end, else through a copy; *stored
-// moves past it.
-key_triplet take_triplet(const unsigned char *&stored, const unsigned char *end, bool msb_first) {
-    const unsigned char size_codes = stored[0];
+// The triplet stored at stored, in memory form at data (13 bytes), and the
+// end of its stored bytes.  Its ids are loaded straight from the row where
+// triplet_load_room bytes lie before end, else through a copy.
+VPF_INLINE const unsigned char *put_triplet(const unsigned char *stored, const unsigned char *end,
+                                            bool msb_first, unsigned char *data) {
+    const triplet_layout &layout = triplet_layouts[stored[0]];
     if (size_t(end - stored) < triplet_load_room) {
         const key_triplet key =
-            triplet_from_stored(size_codes, stored + 1, size_t(end - stored) - 1, msb_first);
-        stored += key_triplet_size(size_codes);
-        return key;
+            triplet_from_stored(stored[0], stored + 1, size_t(end - stored) - 1, msb_first);
+        std::memcpy(data, &key, sizeof key);
+        return stored + layout.size;
     }
-    int32_t ids[3];
-    const unsigned char *at = stored + 1;
+    data[0] = stored[0];
     for (int k = 0; k < 3; ++k) {
-        const int32_t width = id_width(unsigned(size_codes) >> (6 - 2 * k));
-        ids[k] = id_of_width(at, width, msb_first);
-        at += width;
+        uint32_t word;
+        std::memcpy(&word, stored + layout.offset[k], sizeof word);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+        // word holds the four bytes least significant first.
+        const uint32_t id = msb_first
+                                ? uint32_t(uint64_t(__builtin_bswap32(word)) >> layout.msb_shift[k])
+                                : word & layout.lsb_mask[k];
+        std::memcpy(data + 1 + sizeof id * size_t(k), &id, sizeof id);
     }
-    stored = at;
-    return key_triplet{size_codes, ids[0], ids[1], ids[2]};
+    return stored + layout.size;
 }
 
 void fill_triplets(const unsigned char *stored, const unsigned char *end,
                    const value_extent &extent, bool msb_first, unsigned char *data) {
-    for (int32_t i = 0; i < extent.count; ++i) {
-        const key_triplet key = take_triplet(stored, end, msb_first);
-        std::memcpy(data + size_t(i) * sizeof key, &key, sizeof key);
-    }
+    for (int32_t i = 0; i < extent.count; ++i)
+        stored = put_triplet(stored, end, msb_first, data + size_t(i) * sizeof(key_triplet));
 }
 
 VPF_INLINE void fill(const column_step &step, const unsigned char *stored, const unsigned char *end,
@@ -212,7 +204,13 @@ VPF_INLINE void fill(const column_step &step, const unsigned char *stored, const
     switch (step.form) {
         case value_form::text: fill_text(stored, extent, data); break;
         case value_form::elements: fill_elements(stored, extent, step, data); break;
-        case value_form::key_triplets: fill_triplets(stored, end, extent, msb_first, data); break;
+        // Edge tables hold four single triplets a row.
+        case value_form::key_triplets:
+            if (extent.count == 1)
+                put_triplet(stored, end, msb_first, data);
+            else
+                fill_triplets(stored, end, extent, msb_first, data);
+            break;
         case value_form::nothing: break;
     }
 }
@@ -240,17 +238,18 @@ int64_t measure_row(const row_plan &plan, std::span<const unsigned char> bytes,
 
 key_triplet triplet_from_stored(unsigned char size_codes, const unsigned char *ids, size_t got,
                                 bool msb_first) {
-    // Each id is loaded as a whole word from a copy with room behind it.
-    constexpr size_t most_id_bytes = 12;
-    unsigned char stored[most_id_bytes + sizeof(uint32_t)] = {};
-    std::memcpy(stored, ids, got < most_id_bytes ? got : most_id_bytes);
+    const triplet_layout &layout = triplet_layouts[size_codes];
     int32_t values[3];
-    size_t at = 0;
-    for (int i = 0; i < 3; ++i) {
-        const int32_t width = id_width(unsigned(size_codes) >> (6 - 2 * i));
-        const int32_t id = id_of_width(stored + at, width, msb_first);
-        at += size_t(width);
-        values[i] = at <= got ? id : 0;
+    for (int k = 0; k < 3; ++k) {
+        // The id's bytes after the size byte, as many as its width.
+        const size_t at = size_t(layout.offset[k]) - 1;
+        const auto width = size_t(id_width(unsigned(size_codes) >> (6 - 2 * k)));
+        uint32_t id = 0;
+        for (size_t i = 0; i < width; ++i) {
+            const uint32_t byte = at + i < got ? ids[at + i] : 0;
+            id |= msb_first ? byte << (8 * (width - 1 - i)) : byte << (8 * i);
+        }
+        values[k] = at + width <= got ? int32_t(id) : 0;
     }
     return key_triplet{size_codes, values[0], values[1], values[2]};
 }

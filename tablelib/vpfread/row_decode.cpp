@@ -152,14 +152,25 @@ void fill_text(const unsigned char *stored, const value_extent &extent, unsigned
 // block's tail is zero.
 void fill_elements(const unsigned char *stored, const value_extent &extent, const column_step &step,
                    unsigned char *data) {
-    // Single ids and values are the common case: copied as fixed sizes,
-    // which is a move rather than a call.
-    switch (extent.stored) {
-        case 4: std::memcpy(data, stored, 4); break;
-        case 8: std::memcpy(data, stored, 8); break;
-        default: std::memcpy(data, stored, extent.stored); break;
+    if (step.reversed) {
+        // Single words are the common case: swapped as they are moved.
+        if (extent.stored == 4 && step.layout.component == 4) {
+            uint32_t word;
+            std::memcpy(&word, stored, 4);
+            word = __builtin_bswap32(word);
+            std::memcpy(data, &word, 4);
+        } else {
+            copy_reversed(stored, data, size_t(extent.count), step.layout);
+        }
+    } else {
+        // Single ids and values are the common case: copied as fixed sizes,
+        // which is a move rather than a call.
+        switch (extent.stored) {
+            case 4: std::memcpy(data, stored, 4); break;
+            case 8: std::memcpy(data, stored, 8); break;
+            default: std::memcpy(data, stored, extent.stored); break;
+        }
     }
-    if (step.reversed) reverse_components(data, size_t(extent.count), step.layout);
     if (extent.memory > extent.stored) clear(data + extent.stored, extent.memory - extent.stored);
 }
 

@@ -104,16 +104,22 @@ constexpr const column_type *column_type_of(char letter) {
     return nullptr;
 }
 
+// The two sizes search the table themselves: g++ with -fsanitize=undefined
+// cannot evaluate the comparison of column_type_of's answer with nullptr at
+// compile time, which the check of memory_size_of below needs.
+
 // Stored bytes per element of a letter; 0 for 'K', 'X' and other letters.
 constexpr int32_t stored_size(char letter) {
-    const column_type *type = column_type_of(letter);
-    return type != nullptr ? type->stored_bytes : 0;
+    for (const column_type &type : column_types)
+        if (type.letter == letter) return type.stored_bytes;
+    return 0;
 }
 
 // Bytes per element in a row; 0 for 'X' and other letters.
 constexpr int32_t memory_size(char letter) {
-    const column_type *type = column_type_of(letter);
-    return type != nullptr ? type->memory_bytes : 0;
+    for (const column_type &type : column_types)
+        if (type.letter == letter) return type.memory_bytes;
+    return 0;
 }
 
 namespace detail {

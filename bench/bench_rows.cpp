@@ -244,8 +244,6 @@ void extract_every_field_library(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// The reference: the same fields decoded by hand from the table and index
-// mapped whole, the coordinates copied into one reused buffer.
 class mapped_file {
 public:
     explicit mapped_file(const std::string &path) {
@@ -278,13 +276,73 @@ struct word_reader {
     }
 };
 
-void extract_every_field_mapped(benchmark::State &state) {
+// One edge row decoded by hand from its stored bytes: the ids, the four key
+// triplets and where the coordinates lie.
+struct edge_fields {
+    int32_t ids[3];
+    key_triplet keys[4];
+    uint32_t count;
+    const unsigned char *coordinates;
+};
+
+edge_fields decode_edge(const unsigned char *at, const unsigned char *end, const word_reader &word,
+                        bool msb_first) {
+    edge_fields row{};
+    for (int k = 0; k < 3; ++k) row.ids[k] = int32_t(word(at + 4 * k));
+    at += 12;
+    for (key_triplet &key : row.keys) {
+        const unsigned codes = *at++;
+        int32_t ids[3];
+        for (int i = 0; i < 3; ++i) {
+            switch ((codes >> (6 - 2 * i)) & 3) {
+                case 1:
+                    ids[i] = *at;
+                    at += 1;
+                    break;
+                case 2:
+                    ids[i] = msb_first ? at[0] << 8 | at[1] : at[1] << 8 | at[0];
+                    at += 2;
+                    break;
+                case 3:
+                    ids[i] = int32_t(word(at));
+                    at += 4;
+                    break;
+                default: ids[i] = 0; break;
+            }
+        }
+        key = key_triplet{static_cast<unsigned char>(codes), ids[0], ids[1], ids[2]};
+    }
+    row.count = word(at);
+    at += 4;
+    if (at + 8 * uint64_t(row.count) > end) std::abort();
+    row.coordinates = at;
+    return row;
+}
+
+void copy_coordinates(coord_2f *points, const edge_fields &row, const word_reader &word) {
+    for (uint32_t i = 0; i < row.count; ++i) {
+        points[i].x = std::bit_cast<float>(word(row.coordinates + 8 * i));
+        points[i].y = std::bit_cast<float>(word(row.coordinates + 8 * i + 4));
+    }
+}
+
+// The reference for the same walk: the table and index mapped whole, each
+// row decoded by hand.  Without copies, the coordinates go into one reused
+// buffer, as a program that owns the bytes would do it; with copies, each
+// row also makes the blocks the interface hands out - the row as one block
+// of field values and data, as fetch_row makes it, and a new array of the
+// coordinates, as extract_field must return one - and frees them.
+void walk_mapped(benchmark::State &state, bool with_copies) {
     const bool msb_first = state.range(0) != 0;
     const std::string path = bench_tables::get().path(shape::edges, msb_first);
     const mapped_file rows(path);
     const mapped_file index(path.substr(0, path.size() - 1) + "x");
     const word_reader word{msb_first == (std::endian::native == std::endian::little)};
     const auto row_count = int32_t(word(index.bytes()));
+    constexpr size_t columns = 8;
+    // The row block: the values and the entry past the last, three ids and
+    // four triplets at 8-byte steps, then the coordinates.
+    constexpr size_t fixed_bytes = (columns + 1) * sizeof(field_value) + 3 * 8 + 4 * 16;
     std::vector<coord_2f> points;
     int32_t n = 0;
     uint64_t sum = 0;
@@ -295,50 +353,48 @@ void extract_every_field_mapped(benchmark::State &state) {
         const uint32_t length = word(entry + 4);
         if (uint64_t(offset) + length > rows.size()) std::abort();
         const unsigned char *at = rows.bytes() + offset;
-        const unsigned char *end = at + length;
-        sum += word(at) + word(at + 4) + word(at + 8);
-        at += 12;
-        for (int k = 0; k < 4; ++k) {
-            const unsigned codes = *at++;
-            int32_t ids[3];
-            for (int i = 0; i < 3; ++i) {
-                switch ((codes >> (6 - 2 * i)) & 3) {
-                    case 1:
-                        ids[i] = *at;
-                        at += 1;
-                        break;
-                    case 2:
-                        ids[i] = msb_first ? at[0] << 8 | at[1] : at[1] << 8 | at[0];
-                        at += 2;
-                        break;
-                    case 3:
-                        ids[i] = int32_t(word(at));
-                        at += 4;
-                        break;
-                    default: ids[i] = 0; break;
-                }
-            }
-            sum += uint64_t(ids[0] + ids[1] + ids[2]);
+        const edge_fields row = decode_edge(at, at + length, word, msb_first);
+        sum += uint64_t(row.ids[0] + row.ids[1] + row.ids[2]);
+        for (const key_triplet &key : row.keys)
+            sum += uint64_t(key.row_id + key.tile_id + key.external_id);
+        sum += row.count;
+        if (!with_copies) {
+            points.resize(row.count);
+            copy_coordinates(points.data(), row, word);
+            benchmark::DoNotOptimize(points.data());
+            continue;
         }
-        const uint32_t count = word(at);
-        at += 4;
-        if (at + 8 * uint64_t(count) > end) std::abort();
-        points.resize(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            points[i].x = std::bit_cast<float>(word(at + 8 * i));
-            points[i].y = std::bit_cast<float>(word(at + 8 * i + 4));
+        auto *block = static_cast<unsigned char *>(std::malloc(fixed_bytes + 8 * row.count));
+        auto *values = reinterpret_cast<field_value *>(block);
+        unsigned char *data = block + (columns + 1) * sizeof(field_value);
+        for (int k = 0; k < 3; ++k, data += 8) {
+            std::memcpy(data, &row.ids[k], 4);
+            values[k] = {1, data};
         }
-        sum += count;
-        benchmark::DoNotOptimize(points.data());
+        for (int k = 0; k < 4; ++k, data += 16) {
+            std::memcpy(data, &row.keys[k], sizeof(key_triplet));
+            values[3 + k] = {1, data};
+        }
+        copy_coordinates(reinterpret_cast<coord_2f *>(data), row, word);
+        values[7] = {int32_t(row.count), data};
+        void *array = std::malloc(8 * size_t(row.count));
+        std::memcpy(array, values[7].data, 8 * size_t(row.count));
+        benchmark::DoNotOptimize(array);
+        std::free(array);
+        std::free(block);
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations());
 }
 
+void extract_every_field_mapped(benchmark::State &state) { walk_mapped(state, false); }
+void extract_every_field_mapped_copies(benchmark::State &state) { walk_mapped(state, true); }
+
 }  // namespace
 
 BENCHMARK(extract_every_field_library)->Arg(0)->Arg(1)->ArgName("msb");
 BENCHMARK(extract_every_field_mapped)->Arg(0)->Arg(1)->ArgName("msb");
+BENCHMARK(extract_every_field_mapped_copies)->Arg(0)->Arg(1)->ArgName("msb");
 BENCHMARK(read_next_row_walk)->Apply(row_args);
 BENCHMARK(fetch_row_walk)->Apply(row_args);
 BENCHMARK(extract_field_single);

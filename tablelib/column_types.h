@@ -104,30 +104,89 @@ constexpr const column_type *column_type_of(char letter) {
     return nullptr;
 }
 
+// The two sizes search the table themselves: g++ with -fsanitize=undefined
+// cannot evaluate the comparison of column_type_of's answer with nullptr at
+// compile time, which the check of memory_size_of below needs.
+
 // Stored bytes per element of a letter; 0 for 'K', 'X' and other letters.
 constexpr int32_t stored_size(char letter) {
-    const column_type *type = column_type_of(letter);
-    return type != nullptr ? type->stored_bytes : 0;
+    for (const column_type &type : column_types)
+        if (type.letter == letter) return type.stored_bytes;
+    return 0;
 }
 
 // Bytes per element in a row; 0 for 'X' and other letters.
 constexpr int32_t memory_size(char letter) {
-    const column_type *type = column_type_of(letter);
-    return type != nullptr ? type->memory_bytes : 0;
+    for (const column_type &type : column_types)
+        if (type.letter == letter) return type.memory_bytes;
+    return 0;
 }
+
+namespace detail {
+// memory_size of every byte, for the callers that need only the size and
+// need it for every value: one load, where the search is a dozen compares.
+inline constexpr std::array<uint8_t, 256> memory_sizes = [] {
+    std::array<uint8_t, 256> sizes{};
+    for (const column_type &type : column_types)
+        sizes[static_cast<unsigned char>(type.letter)] = uint8_t(type.memory_bytes);
+    return sizes;
+}();
+}  // namespace detail
+
+// memory_size by a table: the same answer for every letter.
+constexpr int32_t memory_size_of(char letter) {
+    return detail::memory_sizes[static_cast<unsigned char>(letter)];
+}
+static_assert([] {
+    for (int c = 0; c < 256; ++c)
+        if (memory_size_of(char(c)) != memory_size(char(c))) return false;
+    return true;
+}());
 
 // ---- key triplets --------------------------------------------------------------
 
-// Width in bytes of a key triplet id with the given 2-bit size code.
-constexpr int32_t id_width(unsigned code) {
-    constexpr int32_t widths[4] = {0, 1, 2, 4};
-    return widths[code & 3u];
-}
+// Width in bytes of a key triplet id with the given 2-bit size code: 0, 1,
+// 2 or 4, which is half of two to the code's power (computed, so that no
+// table has to be loaded for each of a row's ids).
+constexpr int32_t id_width(unsigned code) { return int32_t((1u << (code & 3u)) >> 1); }
+static_assert(id_width(0) == 0 && id_width(1) == 1 && id_width(2) == 2 && id_width(3) == 4);
+
+// Where the ids of a stored key triplet lie, for one size byte: the
+// triplet's stored size; for each id, its offset from the size byte, the
+// mask that keeps its bytes of a word loaded there least significant
+// first, and the shift that keeps them of a 64-bit copy of a word loaded
+// most significant first (32 for an id that is not stored).  A reader then
+// loads each id as a whole word and cuts it, with no work on the codes.
+struct triplet_layout {
+    uint8_t size;
+    uint8_t offset[3];
+    uint8_t msb_shift[3];
+    uint32_t lsb_mask[3];
+};
+
+inline constexpr std::array<triplet_layout, 256> triplet_layouts = [] {
+    std::array<triplet_layout, 256> layouts{};
+    for (unsigned codes = 0; codes < 256; ++codes) {
+        triplet_layout &layout = layouts[codes];
+        uint8_t at = 1;
+        for (int k = 0; k < 3; ++k) {
+            const int32_t width = id_width(codes >> (6 - 2 * k));
+            layout.offset[k] = at;
+            layout.msb_shift[k] = uint8_t(32 - 8 * width);
+            layout.lsb_mask[k] = uint32_t((uint64_t(1) << (8 * width)) - 1);
+            at = uint8_t(at + width);
+        }
+        layout.size = at;
+    }
+    return layouts;
+}();
 
 // Stored bytes of a key triplet with these size codes: 1 to 13.
 constexpr int32_t key_triplet_size(unsigned char size_codes) {
-    return 1 + id_width(size_codes >> 6) + id_width(size_codes >> 4) + id_width(size_codes >> 2);
+    return triplet_layouts[size_codes].size;
 }
+static_assert(key_triplet_size(0) == 1 && key_triplet_size(0xE4) == 8 &&
+              key_triplet_size(0xFC) == 13);
 
 // A column's null value is its null element, copied into the descriptor's
 // union (texts aside, which own a string of blanks).

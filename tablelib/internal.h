@@ -94,6 +94,10 @@ constexpr bool is_element_code(int type) { return type == elem_null || layout_of
 
 // Reverses every component of count elements in place.
 void reverse_components(unsigned char *bytes, size_t count, element_layout layout);
+// Copies count elements from from to to, every component reversed; from
+// and to are either the same bytes or do not overlap.
+void copy_reversed(const unsigned char *from, unsigned char *to, size_t count,
+                   element_layout layout);
 
 // The "out of memory in ..." report shared by the three allocators.
 [[noreturn]] void report_exhaustion(const char *message, const char *numbers_format, int32_t size);

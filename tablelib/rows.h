@@ -21,13 +21,44 @@ table_row new_row_block(int32_t column_count, void *(*allocate)(int32_t size));
 // pointer, and release_row frees the block once.
 inline constexpr int32_t packed_row_mark = 0x50524F57;  // "PROW"
 
+// A row made by new_row is one block as well, marked with built_row_mark
+// and holding its end alike: the field values and the entry past the last,
+// then one 32-bit offset per column from the start of the block to the
+// room for its data (0: none), then that room.  Every column of a fixed
+// count has room for what store_field makes of a value; a variable one has
+// none, and its values are blocks of their own.
+inline constexpr int32_t built_row_mark = 0x42524F57;  // "BROW"
+
+// The bytes of a row's block that hold values' data: from the row's start
+// to the end its last entry gives, or none for a row of another kind.
+struct row_extent_in_memory {
+    const unsigned char *begin;
+    const unsigned char *end;
+    bool holds(const void *data) const {
+        const auto *at = static_cast<const unsigned char *>(data);
+        return at >= begin && at < end;
+    }
+};
+
+inline row_extent_in_memory block_of(const field_value *row, int32_t column_count) {
+    const field_value &past_last = row[column_count];
+    const auto *begin = reinterpret_cast<const unsigned char *>(row);
+    if (past_last.count != packed_row_mark && past_last.count != built_row_mark)
+        return {begin, begin};
+    return {begin, static_cast<const unsigned char *>(past_last.data)};
+}
+
 // Whether data lies inside the block of row, a row of column_count columns.
 inline bool holds_inline(const field_value *row, int32_t column_count, const void *data) {
-    const field_value &past_last = row[column_count];
-    if (past_last.count != packed_row_mark || data == nullptr) return false;
-    const auto *at = static_cast<const unsigned char *>(data);
-    return at >= reinterpret_cast<const unsigned char *>(row) &&
-           at < static_cast<const unsigned char *>(past_last.data);
+    return data != nullptr && block_of(row, column_count).holds(data);
+}
+
+// The room for the data of column field in a row made by new_row; none in
+// a row of another kind, or for a column without room.
+inline unsigned char *room_in(field_value *row, int32_t column_count, int32_t field) {
+    if (row[column_count].count != built_row_mark) return nullptr;
+    const auto *offsets = reinterpret_cast<const uint32_t *>(row + column_count + 1);
+    return offsets[field] != 0 ? reinterpret_cast<unsigned char *>(row) + offsets[field] : nullptr;
 }
 
 // Frees the data of a value of row, unless it lies in the row's block.

@@ -9,6 +9,7 @@
 
 #include "platform.h"
 #include "stdio_access.h"
+#include "vpfread/row_plan.h"
 
 namespace vpf::streams {
 
@@ -30,9 +31,9 @@ constexpr int64_t forward_skip_limit = 512;
 
 }  // namespace
 
-// One block per stream: the entry, then, from the next page boundary on,
-// the stream's buffer.  A handful of tables are open at once, so the
-// entries are a list, the latest first.
+// One block per stream: the entry with the decode plan of its rows, then,
+// from the next page boundary on, the stream's buffer.  A handful of tables are open at once, so
+// the entries are a list, the latest first.
 struct entry {
     entry *next;
     FILE *file;
@@ -40,6 +41,7 @@ struct entry {
     int64_t length;  // -1: may change, ask the system
     int64_t append_at;
     bool read_only;
+    row_plan plan;
 
     unsigned char *buffer() {
         const auto after = reinterpret_cast<uintptr_t>(this + 1);
@@ -47,7 +49,6 @@ struct entry {
                                                  ~uintptr_t(page_size - 1));
     }
 };
-static_assert(sizeof(entry) < page_size);
 
 namespace {
 
@@ -90,10 +91,12 @@ entry *entry_at(FILE *file) {
 void adopt(FILE *file, bool read_only) {
     // The address was freed by an fclose the registry did not see.
     if (entry *stale = entry_at(file)) unlink(stale);
-    void *block = platform::allocate(page_size + buffer_size);
+    // The entry, up to a page of padding, and the buffer.
+    void *block = platform::allocate(int32_t(sizeof(entry)) + page_size + buffer_size);
     if (block != nullptr) {
-        auto *e = new (block) entry{
-            first_entry, file, fileno(file), read_only ? system_length(file) : -1, -1, read_only};
+        auto *e = new (block)
+            entry{first_entry, file, fileno(file), read_only ? system_length(file) : -1, -1,
+                  read_only,   {}};
         if (std::setvbuf(file, reinterpret_cast<char *>(e->buffer()), _IOFBF,
                          size_t(buffer_size)) == 0) {
             first_entry = e;
@@ -115,15 +118,19 @@ bool read_over(FILE *file, int64_t gap) {
 
 }  // namespace
 
-int64_t stream::length() const {
-    if (entry_ != nullptr && entry_->length >= 0) return entry_->length;
+stream::stream(FILE *file, entry *state)
+    : file_(file),
+      entry_(state),
+      fixed_length_(state != nullptr && state->read_only ? state->length : -1) {}
+
+int64_t stream::current_length() const {
     if (file_ == nullptr) return 0;
     if (entry_ != nullptr) std::fflush(file_);  // rows written so far count
     return system_length(file_);
 }
 
-int stream::seek_to(int64_t offset) const {
-    if (entry_ != nullptr && entry_->read_only && !stdio::failed(file_)) {
+int stream::move_to(int64_t offset) const {
+    if (fixed_length_ >= 0 && !stdio::failed(file_)) {
         const int64_t here = stdio::tell(file_);
         if (here == offset) return 0;
         if (here >= 0 && offset > here && offset - here <= forward_skip_limit &&
@@ -138,6 +145,8 @@ int64_t stream::append_position() const { return entry_ != nullptr ? entry_->app
 void stream::set_append_position(int64_t position) const {
     if (entry_ != nullptr) entry_->append_at = position;
 }
+
+row_plan *stream::plan() const { return entry_ != nullptr ? &entry_->plan : nullptr; }
 
 FILE *open(const char *path, const char *mode) {
     FILE *file = std::fopen(path, mode);

@@ -14,6 +14,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "stdio_access.h"
+
+namespace vpf {
+class row_plan;
+}
+
 namespace vpf::streams {
 
 struct entry;
@@ -30,13 +36,16 @@ public:
     // The file's length in bytes: the figure taken at the open, or, for a
     // stream whose length may change, what the system says now (after
     // flushing what was written); 0 when the system cannot say.
-    int64_t length() const;
+    int64_t length() const { return fixed_length_ >= 0 ? fixed_length_ : current_length(); }
 
     // Moves to offset bytes from the start of the file and clears the
     // end-of-file indicator, as fseek does.  A stream open for reading only
     // that is already there, or a short way before it, gets there without
-    // a seek.
-    int seek_to(int64_t offset) const;
+    // a seek.  Where a walk of the rows stands already, that is a compare.
+    int seek_to(int64_t offset) const {
+        if (fixed_length_ >= 0 && !stdio::failed(file_) && stdio::tell(file_) == offset) return 0;
+        return move_to(offset);
+    }
 
     // Where the next append to a stream being written goes: the end of the
     // file as the library left it, or -1 while unknown.  The row writer
@@ -44,12 +53,22 @@ public:
     int64_t append_position() const;
     void set_append_position(int64_t position) const;
 
+    // Where the decode plan of the rows the stream reads is kept, for as
+    // long as the stream; none for a stream the registry does not hold.
+    row_plan *plan() const;
+
 private:
     friend stream find(FILE *file);
-    stream(FILE *file, entry *state) : file_(file), entry_(state) {}
+    stream(FILE *file, entry *state);
+
+    int64_t current_length() const;
+    int move_to(int64_t offset) const;
 
     FILE *file_ = nullptr;
     entry *entry_ = nullptr;
+    // The length taken at the open, for a stream open for reading only
+    // that the registry holds; else -1.
+    int64_t fixed_length_ = -1;
 };
 
 // Opens a stream as fopen does and takes charge of it.  None when fopen

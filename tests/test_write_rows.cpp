@@ -79,12 +79,8 @@ private:
 // A row of the table, released with everything in it.
 class owned_row {
 public:
-    explicit owned_row(const table_desc &table)
-        : row_(new_row(table)), columns_(table.column_count) {}
-    ~owned_row() {
-        for (int32_t i = 0; i < columns_; ++i) std::free(row_[i].data);
-        std::free(row_);
-    }
+    explicit owned_row(const table_desc &table) : row_(new_row(table)), table_(table) {}
+    ~owned_row() { release_row(row_, table_); }
     owned_row(const owned_row &) = delete;
     owned_row &operator=(const owned_row &) = delete;
 
@@ -93,7 +89,7 @@ public:
 
 private:
     table_row row_;
-    int32_t columns_;
+    table_desc table_;
 };
 
 // Routes error_stream to a capture for the test's duration.
@@ -553,5 +549,87 @@ TEST_F(WriteRows, AFailedWriteOfEitherFileAnswersMinusOne) {
               "\nwrite_next_row: error writing the table file"
               "\nwrite_next_row: error writing the index file");
 }
+
+template <typename T>
+T element(const field_value &field, size_t i = 0) {
+    T value;
+    std::memcpy(&value, static_cast<const unsigned char *>(field.data) + i * sizeof value,
+                sizeof value);
+    return value;
+}
+
+// A row made by new_row holds the data of its fixed values itself: storing
+// them takes no memory (a fatal request would end the test program), a
+// value stored again replaces the one before in place, and the row is
+// cleared, copied and released like any other.
+TEST_F(WriteRows, FixedValuesLiveInTheRowsOwnBlock) {
+    hand_table table({{"ID", 'I', 1},
+                      {"KEY", 'K', 1},
+                      {"NAME", 'T', 5},
+                      {"WHEN", 'D', 1},
+                      {"PTS", 'C', 2},
+                      {"NOTE", 'T', -1}});
+    owned_row row(table.desc());
+    const int32_t id = 7;
+    const key_triplet key{0xE0, 1, 2, 0};
+    const coord_2f points[2] = {{1, 2}, {3, 4}};
+    vpf::platform::testing::fail_allocation(1, true);
+    ASSERT_EQ(store_field(0, row.get(), table.desc(), &id, 1), 0);
+    ASSERT_EQ(store_field(1, row.get(), table.desc(), &key, 1), 0);
+    ASSERT_EQ(store_field(2, row.get(), table.desc(), "AB", 5), 0);
+    ASSERT_EQ(store_field(2, row.get(), table.desc(), "XYZ", 5), 0);
+    ASSERT_EQ(store_field(3, row.get(), table.desc(), date_a.data(), 1), 0);
+    ASSERT_EQ(store_field(4, row.get(), table.desc(), points, 2), 0);
+    EXPECT_EQ(vpf::platform::testing::allocations_made(), 0);
+    vpf::platform::testing::fail_allocation(0);
+    ASSERT_EQ(store_field(5, row.get(), table.desc(), "a note", 6), 0);
+
+    EXPECT_EQ(element<int32_t>(row[0]), 7);
+    EXPECT_EQ(text_of(row[2], 6), std::string("XYZ  ") + '\0');
+    EXPECT_EQ(element<coord_2f>(row[4], 1).y, 4.0f);
+    table_row copy = row_cpy(row.get(), table.desc());
+    clear_field(2, row.get(), table.desc());
+    EXPECT_EQ(row[2].data, nullptr);
+    EXPECT_EQ(row[2].count, 5);
+    EXPECT_EQ(text_of(copy[2], 6), std::string("XYZ  ") + '\0');
+    EXPECT_EQ(text_of(copy[5], 7), std::string("a note") + '\0');
+    ASSERT_EQ(store_field(2, row.get(), table.desc(), "Q", 5), 0);
+    EXPECT_EQ(text_of(row[2], 6), std::string("Q    ") + '\0');
+    release_row(copy, table.desc());
+}
+
+// A row longer than the writer's gathering buffer goes out in pieces, with
+// every component in the table's byte order.
+class WriteLongRows : public WriteRows, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WriteLongRows, ComeOutWholeInEitherByteOrder) {
+    const bool msb = GetParam();
+    hand_table table({{"ID", 'I', 1}, {"PTS", 'C', -1}, {"NOTE", 'T', -1}, {"HIGH", 'R', -1}}, msb);
+    table.open_files(true);
+    owned_row row(table.desc());
+    std::vector<coord_2f> points;
+    for (int i = 0; i < 1500; ++i) points.push_back({float(i), -float(i) / 4});
+    std::string note(5000, 'n');
+    note[4000] = '\0';  // written as blanks from here on
+    const std::vector<double> heights(700, 1.25);
+    const int32_t id = 3;
+    ASSERT_EQ(store_field(0, row.get(), table.desc(), &id, 1), 0);
+    ASSERT_EQ(store_field(1, row.get(), table.desc(), points.data(), 1500), 0);
+    ASSERT_EQ(store_field(2, row.get(), table.desc(), note.data(), 5000), 0);
+    ASSERT_EQ(store_field(3, row.get(), table.desc(), heights.data(), 700), 0);
+    ASSERT_EQ(write_next_row(row.get(), &table.desc()), 0);
+
+    fixture::bytes b(msb);
+    b.i32(3).i32(1500);
+    for (const coord_2f &p : points) b.f32(p.x).f32(p.y);
+    b.i32(5000).text(std::string(4000, 'n') + std::string(1000, ' ')).i32(700);
+    for (double h : heights) b.f64(h);
+    EXPECT_EQ(table.table_bytes(), header_then(b));
+    EXPECT_EQ(messages(), "");
+    byte_swap_active = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, WriteLongRows, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "msb" : "lsb"; });
 
 }  // namespace

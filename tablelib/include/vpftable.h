@@ -381,7 +381,12 @@ VPFTABLE_API int16_t format_date_text(char *date, char *out);
  * ---------------------------------------------------------------------- */
 
 /* A new row for the table: one value per column, each with its column's
- * element count and no data.  No memory for it ends the program. */
+ * element count and no data.  The row is one block that also has room for
+ * the value of every column of a fixed count, which store_field fills
+ * without allocating; as with rows read from a file, its values change
+ * only through store_field and clear_field, and release_row frees it
+ * whole (never free a value's data yourself).  No memory for it ends the
+ * program. */
 VPFTABLE_API table_row new_row(table_desc table);
 
 /* Puts a copy of count elements from value into column field of row; the
@@ -415,9 +420,11 @@ VPFTABLE_API void clear_field(int32_t field, table_row row, table_desc table);
  * columns; with a message on error_stream for a value of an unknown type,
  * a wrong count or no data (nothing is written then), a table file that
  * cannot take the row, or a failed write.
- * The files are written through their buffers, a large block at a time,
- * and the library knows where each file ends, so a row costs no seek and
- * no flush; a row written without error may still be waiting in a buffer.
+ * The row is gathered whole and handed to the table file's stream in one
+ * transfer, and its index entry in another; the files are written through
+ * their buffers, a large block at a time, and the library knows where each
+ * file ends, so a row costs no seek and no flush; a row written without
+ * error may still be waiting in a buffer.
  * The first transfer that fails is final: write_next_row returns -1 for
  * the row whose transfer failed and for every row after it, and
  * close_table_checked returns -1.  Success of every write_next_row and a

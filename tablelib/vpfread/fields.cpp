@@ -16,24 +16,27 @@ bool is_single(const column_def &column) { return column.element_count == 1; }
 
 // The common sizes are copied as fixed sizes, which compile to a move
 // rather than a call: the dumps take a single id or character from every
-// row.
+// row, and edge rows hold four single key triplets.
 void copy_single(const field_value &field, int32_t bytes, void *value) {
-    if (field.data == nullptr || value == nullptr) return;
+    if (field.data == nullptr || value == nullptr || bytes == 0) return;
     switch (bytes) {
         case 1: std::memcpy(value, field.data, 1); break;
         case 4: std::memcpy(value, field.data, 4); break;
         case 8: std::memcpy(value, field.data, 8); break;
+        case sizeof(key_triplet): std::memcpy(value, field.data, sizeof(key_triplet)); break;
         default: std::memcpy(value, field.data, size_t(bytes)); break;
     }
 }
 
+// A single value needs only its size, which 'X' and letters outside the
+// twelve do not have: they copy nothing.
 void *take_value(const column_def &column, const field_value &field, void *value) {
-    const vpf::column_type *type = vpf::column_type_of(column.type_code);
-    if (type == nullptr || type->form == vpf::value_form::nothing) return nullptr;
     if (is_single(column)) {
-        copy_single(field, type->memory_bytes, value);
+        copy_single(field, vpf::memory_size_of(column.type_code), value);
         return nullptr;
     }
+    const vpf::column_type *type = vpf::column_type_of(column.type_code);
+    if (type == nullptr || type->form == vpf::value_form::nothing) return nullptr;
     if (type->form == vpf::value_form::text) return vpf::copy_text(field);
     return vpf::copy_elements(field, *type);
 }

@@ -224,6 +224,9 @@ table_row decoded_row(const table_desc &table, const vpf::streams::stream &rows,
                       int64_t expected) {
     FILE *file = rows.file();
     if (vpf::stdio::failed(file)) return nullptr;
+    vpf::row_plan unkept;
+    const vpf::row_plan *plan = vpf::plan_for(table, rows, unkept);
+    if (plan == nullptr) return nullptr;
     const int64_t here = position >= 0 ? position : vpf::stdio::tell(file);
     if (here < 0) return nullptr;
     const int64_t left = rows.length() - here;
@@ -235,7 +238,7 @@ table_row decoded_row(const table_desc &table, const vpf::streams::stream &rows,
 
     size_t consumed = 0;
     if (int64_t(ahead.size()) >= wanted) {
-        table_row row = vpf::decode_row(table, ahead.first(size_t(wanted)), &consumed);
+        table_row row = vpf::decode_row(*plan, ahead.first(size_t(wanted)), &consumed);
         if (row != nullptr) vpf::stdio::consume(file, consumed);
         return row;
     }
@@ -247,7 +250,7 @@ table_row decoded_row(const table_desc &table, const vpf::streams::stream &rows,
     if (bytes == nullptr) return nullptr;
     const size_t got = vpf::stdio::read_items(bytes, 1, size_t(wanted), file);
     table_row row =
-        got == size_t(wanted) ? vpf::decode_row(table, std::span(bytes, got), &consumed) : nullptr;
+        got == size_t(wanted) ? vpf::decode_row(*plan, std::span(bytes, got), &consumed) : nullptr;
     // A row shorter than its index entry says ends before what was read;
     // one that did not decode is read again from its start.
     if (row == nullptr) consumed = 0;

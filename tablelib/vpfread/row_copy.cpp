@@ -44,8 +44,9 @@ table_row row_cpy(table_row row, table_desc table) {
 
 void release_row(table_row row, table_desc table) {
     if (row == nullptr) return;
+    const vpf::row_extent_in_memory block = vpf::block_of(row, table.column_count);
     for (int32_t i = 0; i < table.column_count; ++i)
-        if (!vpf::holds_inline(row, table.column_count, row[i].data)) std::free(row[i].data);
+        if (!block.holds(row[i].data)) std::free(row[i].data);
     std::free(row);
 }
 

@@ -1,4 +1,4 @@
-// Decoding a stored row that lies whole in memory.
+// Decoding a stored row that lies whole in memory, by the table's plan.
 //
 // Two passes over the stored bytes: the first measures every value against
 // the bytes there are and adds up the block the row needs, the second
@@ -35,10 +35,9 @@ struct value_extent {
     size_t memory;
 };
 
-// What the first pass keeps of a value for the second: its type, its
-// extent and where its elements start.
+// What the first pass keeps of a value for the second: its extent and
+// where its elements start.
 struct measured_value {
-    const column_type *type;
     value_extent extent;
     const unsigned char *elements;
 };
@@ -89,25 +88,32 @@ int64_t stored_triplets(const unsigned char *at, size_t left, int32_t count) {
 
 // Measures the value at the cursor and moves past it; false when it is not
 // whole and sound.
-VPF_INLINE bool measure(const column_def &column, const column_type &type, stored_bytes &cursor,
-                        value_extent &extent) {
-    int32_t count = column.element_count;
-    if (count < 0 && !cursor.take_count(count)) return false;
+VPF_INLINE bool measure(const column_step &step, stored_bytes &cursor, value_extent &extent) {
+    if (step.fixed_size) {
+        if (size_t(step.fixed_stored) > cursor.left()) return false;
+        cursor.skip(size_t(step.fixed_stored));
+        extent = {step.element_count, size_t(step.fixed_stored), size_t(step.fixed_memory)};
+        return true;
+    }
+    int32_t count = step.element_count;
+    if (step.counted && !cursor.take_count(count)) return false;
     if (count < 0) return false;
     int64_t stored = 0;
     int64_t memory = 0;
-    switch (type.form) {
+    switch (step.form) {
         case value_form::text:
             stored = count;
             memory = count == 1 ? 1 : int64_t(count) + 2;
             break;
         case value_form::elements:
-            stored = int64_t(count) * type.stored_bytes;
-            memory = int64_t(count) * type.memory_bytes;
+            stored = int64_t(count) * step.stored_bytes;
+            memory = int64_t(count) * step.memory_bytes;
             break;
         case value_form::key_triplets:
-            stored = stored_triplets(cursor.at(), cursor.left(), count);
-            memory = int64_t(count) * type.memory_bytes;
+            stored = count == 1 && cursor.left() > 0
+                         ? key_triplet_size(*cursor.at())
+                         : stored_triplets(cursor.at(), cursor.left(), count);
+            memory = int64_t(count) * step.memory_bytes;
             break;
         case value_form::nothing: break;
     }
@@ -115,6 +121,18 @@ VPF_INLINE bool measure(const column_def &column, const column_type &type, store
     cursor.skip(size_t(stored));
     extent = {count, size_t(stored), size_t(memory)};
     return true;
+}
+
+// Zeroes the tail of a value's data: a text's terminator and the byte
+// after it, a date's terminator.  Those are a byte or two, for which a call
+// to memset costs more than the stores.
+void clear(unsigned char *bytes, size_t count) {
+    switch (count) {
+        case 0: break;
+        case 1: bytes[0] = 0; break;
+        case 2: bytes[0] = bytes[1] = 0; break;
+        default: std::memset(bytes, 0, count); break;
+    }
 }
 
 // A text of one element is a lone character.  Any other is a string in a
@@ -127,86 +145,98 @@ void fill_text(const unsigned char *stored, const value_extent &extent, unsigned
     const auto *nul = static_cast<const unsigned char *>(std::memchr(stored, 0, extent.stored));
     const size_t length = nul != nullptr ? size_t(nul - stored) : extent.stored;
     std::memcpy(data, stored, length);
-    std::memset(data + length, 0, extent.memory - length);
+    clear(data + length, extent.memory - length);
 }
 
 // Elements held wider than stored (dates) lie stored_bytes apart, and the
 // block's tail is zero.
-void fill_elements(const unsigned char *stored, const value_extent &extent, const column_type &type,
-                   bool swapping, unsigned char *data) {
-    // Single ids and values are the common case: copied as fixed sizes,
-    // which is a move rather than a call.
-    switch (extent.stored) {
-        case 4: std::memcpy(data, stored, 4); break;
-        case 8: std::memcpy(data, stored, 8); break;
-        default: std::memcpy(data, stored, extent.stored); break;
-    }
-    const element_layout layout = layout_of(type.element_kind);
-    if (swapping && layout.component > 1) reverse_components(data, size_t(extent.count), layout);
-    if (extent.memory > extent.stored)
-        std::memset(data + extent.stored, 0, extent.memory - extent.stored);
-}
-
-// An id of 0, 1, 2 or 4 bytes, all of which lie in memory.
-int32_t stored_id(const unsigned char *at, int32_t width, bool msb_first) {
-    switch (width) {
-        case 1: return at[0];
-        case 2:
-            return msb_first ? int32_t(uint32_t(at[0]) << 8 | at[1])
-                             : int32_t(uint32_t(at[1]) << 8 | at[0]);
-        case 4: {
-            uint32_t word;
-            std::memcpy(&word, at, sizeof word);
-            const bool reversed = msb_first == (std::endian::native == std::endian::little);
-            return int32_t(reversed ? __builtin_bswap32(word) : word);
-        }
-        default: return 0;
-    }
-}
-
-void fill_triplets(const unsigned char *stored, const value_extent &extent, bool msb_first,
+void fill_elements(const unsigned char *stored, const value_extent &extent, const column_step &step,
                    unsigned char *data) {
-    for (int32_t i = 0; i < extent.count; ++i) {
-        const unsigned char size_codes = *stored++;
-        int32_t ids[3];
-        for (int k = 0; k < 3; ++k) {
-            const int32_t width = id_width(unsigned(size_codes) >> (6 - 2 * k));
-            ids[k] = stored_id(stored, width, msb_first);
-            stored += width;
+    if (step.reversed) {
+        // Single words are the common case: swapped as they are moved.
+        if (extent.stored == 4 && step.layout.component == 4) {
+            uint32_t word;
+            std::memcpy(&word, stored, 4);
+            word = __builtin_bswap32(word);
+            std::memcpy(data, &word, 4);
+        } else {
+            copy_reversed(stored, data, size_t(extent.count), step.layout);
         }
-        const key_triplet key{size_codes, ids[0], ids[1], ids[2]};
-        std::memcpy(data + size_t(i) * sizeof key, &key, sizeof key);
+    } else {
+        // Single ids and values are the common case: copied as fixed sizes,
+        // which is a move rather than a call.
+        switch (extent.stored) {
+            case 4: std::memcpy(data, stored, 4); break;
+            case 8: std::memcpy(data, stored, 8); break;
+            default: std::memcpy(data, stored, extent.stored); break;
+        }
     }
+    if (extent.memory > extent.stored) clear(data + extent.stored, extent.memory - extent.stored);
 }
 
-VPF_INLINE void fill(const column_type &type, const unsigned char *stored,
-                     const value_extent &extent, bool swapping, bool msb_first,
-                     unsigned char *data) {
-    switch (type.form) {
+// Room to load any id of a stored triplet as a whole word: its 13 bytes
+// at most, and three more behind the last id.
+constexpr size_t triplet_load_room = 16;
+
+// The triplet stored at stored, in memory form at data (13 bytes), and the
+// end of its stored bytes.  Its ids are loaded straight from the row where
+// triplet_load_room bytes lie before end, else through a copy.
+VPF_INLINE const unsigned char *put_triplet(const unsigned char *stored, const unsigned char *end,
+                                            bool msb_first, unsigned char *data) {
+    const triplet_layout &layout = triplet_layouts[stored[0]];
+    if (size_t(end - stored) < triplet_load_room) {
+        const key_triplet key =
+            triplet_from_stored(stored[0], stored + 1, size_t(end - stored) - 1, msb_first);
+        std::memcpy(data, &key, sizeof key);
+        return stored + layout.size;
+    }
+    data[0] = stored[0];
+    for (int k = 0; k < 3; ++k) {
+        uint32_t word;
+        std::memcpy(&word, stored + layout.offset[k], sizeof word);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+        // word holds the four bytes least significant first.
+        const uint32_t id = msb_first
+                                ? uint32_t(uint64_t(__builtin_bswap32(word)) >> layout.msb_shift[k])
+                                : word & layout.lsb_mask[k];
+        std::memcpy(data + 1 + sizeof id * size_t(k), &id, sizeof id);
+    }
+    return stored + layout.size;
+}
+
+void fill_triplets(const unsigned char *stored, const unsigned char *end,
+                   const value_extent &extent, bool msb_first, unsigned char *data) {
+    for (int32_t i = 0; i < extent.count; ++i)
+        stored = put_triplet(stored, end, msb_first, data + size_t(i) * sizeof(key_triplet));
+}
+
+VPF_INLINE void fill(const column_step &step, const unsigned char *stored, const unsigned char *end,
+                     const value_extent &extent, bool msb_first, unsigned char *data) {
+    switch (step.form) {
         case value_form::text: fill_text(stored, extent, data); break;
-        case value_form::elements: fill_elements(stored, extent, type, swapping, data); break;
-        case value_form::key_triplets: fill_triplets(stored, extent, msb_first, data); break;
+        case value_form::elements: fill_elements(stored, extent, step, data); break;
+        // Edge tables hold four single triplets a row.
+        case value_form::key_triplets:
+            if (extent.count == 1)
+                put_triplet(stored, end, msb_first, data);
+            else
+                fill_triplets(stored, end, extent, msb_first, data);
+            break;
         case value_form::nothing: break;
     }
 }
 
-// Rows of up to this many columns are decoded here; wider ones are left to
-// the value-by-value reader.
-constexpr int32_t most_columns = 64;
-
 // The block's size: the field values with the entry past the last, then
 // the data; -1 when the row does not decode within bytes.  Each value's
-// type, extent and elements go to values.
-int64_t measure_row(const table_desc &table, std::span<const unsigned char> bytes, bool swapping,
+// extent and elements go to values.
+int64_t measure_row(const row_plan &plan, std::span<const unsigned char> bytes,
                     measured_value *values, size_t *consumed) {
-    stored_bytes cursor(bytes, swapping);
-    int64_t total = (int64_t(table.column_count) + 1) * int64_t(sizeof(field_value));
-    for (int32_t i = 0; i < table.column_count; ++i) {
-        const column_def &column = table.columns[i];
-        const column_type *type = column_type_of(column.type_code);
+    stored_bytes cursor(bytes, plan.swapping());
+    const std::span<const column_step> steps = plan.steps();
+    int64_t total = (int64_t(steps.size()) + 1) * int64_t(sizeof(field_value));
+    for (size_t i = 0; i < steps.size(); ++i) {
         measured_value &value = values[i];
-        if (type == nullptr || !measure(column, *type, cursor, value.extent)) return -1;
-        value.type = type;
+        if (!measure(steps[i], cursor, value.extent)) return -1;
         value.elements = cursor.at() - value.extent.stored;
         total += int64_t(aligned(value.extent.memory));
     }
@@ -219,53 +249,43 @@ int64_t measure_row(const table_desc &table, std::span<const unsigned char> byte
 
 key_triplet triplet_from_stored(unsigned char size_codes, const unsigned char *ids, size_t got,
                                 bool msb_first) {
-    // Each id is loaded as a whole word from a copy with room behind it.
-    constexpr size_t most_id_bytes = 12;
-    unsigned char stored[most_id_bytes + sizeof(uint32_t)] = {};
-    std::memcpy(stored, ids, got < most_id_bytes ? got : most_id_bytes);
+    const triplet_layout &layout = triplet_layouts[size_codes];
     int32_t values[3];
-    size_t at = 0;
-    for (int i = 0; i < 3; ++i) {
-        const int32_t width = id_width(unsigned(size_codes) >> (6 - 2 * i));
-        uint32_t word;
-        std::memcpy(&word, stored + at, sizeof word);
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
-        // word now holds the four bytes least significant first; the id is
-        // cut to its width by shift and mask, so that the mix of widths in
-        // a row costs no branch.
-        const uint32_t id = msb_first
-                                ? uint32_t(uint64_t(__builtin_bswap32(word)) >> (32 - 8 * width))
-                                : uint32_t(word & ((uint64_t(1) << (8 * width)) - 1));
-        at += size_t(width);
-        values[i] = at <= got ? int32_t(id) : 0;
+    for (int k = 0; k < 3; ++k) {
+        // The id's bytes after the size byte, as many as its width.
+        const size_t at = size_t(layout.offset[k]) - 1;
+        const auto width = size_t(id_width(unsigned(size_codes) >> (6 - 2 * k)));
+        uint32_t id = 0;
+        for (size_t i = 0; i < width; ++i) {
+            const uint32_t byte = at + i < got ? ids[at + i] : 0;
+            id |= msb_first ? byte << (8 * (width - 1 - i)) : byte << (8 * i);
+        }
+        values[k] = at + width <= got ? int32_t(id) : 0;
     }
     return key_triplet{size_codes, values[0], values[1], values[2]};
 }
 
-table_row decode_row(const table_desc &table, std::span<const unsigned char> bytes,
-                     size_t *consumed) {
-    if (table.column_count > most_columns) return nullptr;
-    const bool swapping = swap_flag_for(table.msb_first) != 0;
-    measured_value values[most_columns];
-    const int64_t total = measure_row(table, bytes, swapping, values, consumed);
+table_row decode_row(const row_plan &plan, std::span<const unsigned char> bytes, size_t *consumed) {
+    measured_value values[most_planned_columns];
+    const int64_t total = measure_row(plan, bytes, values, consumed);
     if (total < 0) return nullptr;
     auto *block = static_cast<unsigned char *>(platform::allocate(int32_t(total)));
     if (block == nullptr) return nullptr;
 
+    const std::span<const column_step> steps = plan.steps();
     auto *row = reinterpret_cast<table_row>(block);
-    const size_t values_bytes = (size_t(table.column_count) + 1) * sizeof(field_value);
-    unsigned char *data = block + values_bytes;
-    const bool msb_first = table.msb_first != 0;
-    for (int32_t i = 0; i < table.column_count; ++i) {
+    unsigned char *data = block + (steps.size() + 1) * sizeof(field_value);
+    const unsigned char *end = bytes.data() + bytes.size();
+    for (size_t i = 0; i < steps.size(); ++i) {
         const measured_value &value = values[i];
         row[i].count = value.extent.count;
         row[i].data = nullptr;
         if (value.extent.memory == 0) continue;
-        fill(*value.type, value.elements, value.extent, swapping, msb_first, data);
+        fill(steps[i], value.elements, end, value.extent, plan.msb_first(), data);
         row[i].data = data;
         data += aligned(value.extent.memory);
     }
-    row[table.column_count] = field_value{packed_row_mark, block + total};
+    row[steps.size()] = field_value{packed_row_mark, block + total};
     return row;
 }
 

@@ -19,22 +19,39 @@ void reverse_bytes(const void *from, void *to) {
 // Four 32-bit components at a time: swap the 16-bit halves of each, then
 // the bytes of each half.  SSE2 has no byte shuffle, and the compilers do
 // not vectorise the scalar byte swap on their own.
-size_t reverse_words_in_blocks(unsigned char *bytes, size_t components) {
+size_t reverse_words_in_blocks(const unsigned char *from, unsigned char *to, size_t components) {
     size_t done = 0;
 #if defined(__SSE2__)
     for (; done + 4 <= components; done += 4) {
-        auto *at = reinterpret_cast<__m128i *>(bytes + 4 * done);
-        __m128i v = _mm_loadu_si128(at);
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 4 * done));
         v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
         v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
         v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-        _mm_storeu_si128(at, v);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 4 * done), v);
     }
 #else
-    (void)bytes;
+    (void)from;
+    (void)to;
 #endif
     return done;
 }
+
+// Each component is loaded whole before it is stored, so that from and to
+// may be the same bytes.
+template <typename Word, Word (*swap)(Word)>
+void reverse_words(const unsigned char *from, unsigned char *to, size_t components) {
+    for (size_t i = 0; i < components; ++i) {
+        Word v;
+        std::memcpy(&v, from + sizeof v * i, sizeof v);
+        v = swap(v);
+        std::memcpy(to + sizeof v * i, &v, sizeof v);
+    }
+}
+
+uint16_t swap16(uint16_t v) { return __builtin_bswap16(v); }
+uint32_t swap32(uint32_t v) { return __builtin_bswap32(v); }
+uint64_t swap64(uint64_t v) { return __builtin_bswap64(v); }
+
 }  // namespace
 
 extern "C" {
@@ -63,39 +80,27 @@ int double_is_null(double d) {
 
 namespace vpf {
 
-void reverse_components(unsigned char *bytes, size_t count, element_layout layout) {
-    if (layout.component <= 1) return;
+void copy_reversed(const unsigned char *from, unsigned char *to, size_t count,
+                   element_layout layout) {
+    if (layout.component <= 1) {
+        if (from != to) std::memcpy(to, from, count * size_t(layout.width));
+        return;
+    }
     const size_t components = count * size_t(layout.width / layout.component);
     switch (layout.component) {
-        case 2:
-            for (size_t i = 0; i < components; ++i, bytes += 2) {
-                uint16_t v;
-                std::memcpy(&v, bytes, 2);
-                v = __builtin_bswap16(v);
-                std::memcpy(bytes, &v, 2);
-            }
-            break;
+        case 2: reverse_words<uint16_t, swap16>(from, to, components); break;
         case 4: {
-            const size_t done = reverse_words_in_blocks(bytes, components);
-            bytes += 4 * done;
-            for (size_t i = done; i < components; ++i, bytes += 4) {
-                uint32_t v;
-                std::memcpy(&v, bytes, 4);
-                v = __builtin_bswap32(v);
-                std::memcpy(bytes, &v, 4);
-            }
+            const size_t done = reverse_words_in_blocks(from, to, components);
+            reverse_words<uint32_t, swap32>(from + 4 * done, to + 4 * done, components - done);
             break;
         }
-        case 8:
-            for (size_t i = 0; i < components; ++i, bytes += 8) {
-                uint64_t v;
-                std::memcpy(&v, bytes, 8);
-                v = __builtin_bswap64(v);
-                std::memcpy(bytes, &v, 8);
-            }
-            break;
+        case 8: reverse_words<uint64_t, swap64>(from, to, components); break;
         default: break;
     }
+}
+
+void reverse_components(unsigned char *bytes, size_t count, element_layout layout) {
+    if (layout.component > 1) copy_reversed(bytes, bytes, count, layout);
 }
 
 }  // namespace vpf

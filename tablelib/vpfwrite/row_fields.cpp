@@ -22,10 +22,16 @@ bool too_large(int32_t count, const vpf::column_type *type) {
     return int64_t(count) * element_bytes + 1 > INT32_MAX;
 }
 
+// Where a value's data goes: the room the row has for it, or a new block
+// of bytes from allocate.
+unsigned char *destination(unsigned char *room, int32_t bytes, void *(*allocate)(int32_t size)) {
+    return room != nullptr ? room : static_cast<unsigned char *>(allocate(bytes));
+}
+
 // A text of n characters: the caller's text cut to n, then blanks, so no
 // byte up to the terminator is ever left unset.
-char *text_value(const char *text, int32_t n) {
-    auto *block = static_cast<char *>(alloc_or_exit(n + 1));
+char *text_value(unsigned char *room, const char *text, int32_t n) {
+    auto *block = reinterpret_cast<char *>(destination(room, n + 1, alloc_or_exit));
     const size_t length = text != nullptr ? strnlen(text, size_t(n)) : 0;
     if (length > 0) std::memcpy(block, text, length);
     std::memset(block + length, ' ', size_t(n) - length);
@@ -37,17 +43,18 @@ char *text_value(const char *text, int32_t n) {
 // far apart as in the file, as rows read from a table hold them, so that a
 // value read can be stored and written again.  The spare bytes at the end
 // are cleared; for a single date the first of them is its terminator.
-void *spaced_value(const void *elements, int32_t count, const vpf::column_type &type) {
+void *spaced_value(unsigned char *room, const void *elements, int32_t count,
+                   const vpf::column_type &type) {
     const size_t stored = size_t(count) * size_t(type.stored_bytes);
     const size_t bytes = size_t(count) * size_t(type.memory_bytes);
-    auto *block = static_cast<unsigned char *>(alloc_or_exit(int32_t(bytes)));
+    unsigned char *block = destination(room, int32_t(bytes), alloc_or_exit);
     std::memcpy(block, elements, stored);
     std::memset(block + stored, 0, bytes - stored);
     return block;
 }
 
-void *copied_value(const void *value, int32_t bytes) {
-    void *block = alloc_or_exit(bytes);
+void *copied_value(unsigned char *room, const void *value, int32_t bytes) {
+    unsigned char *block = destination(room, bytes, alloc_or_exit);
     std::memcpy(block, value, size_t(bytes));
     return block;
 }
@@ -55,11 +62,54 @@ void *copied_value(const void *value, int32_t bytes) {
 // Elements that may find no memory (coordinates) may also be given as
 // none: the value then simply has no data, and the row writer stores zeros
 // for the types that allow it.
-void *optional_value(const void *value, int32_t bytes) {
+void *optional_value(unsigned char *room, const void *value, int32_t bytes) {
     if (value == nullptr) return nullptr;
-    void *block = vpf::platform::allocate(bytes);
+    unsigned char *block = destination(room, bytes, vpf::platform::allocate);
     if (block != nullptr) std::memcpy(block, value, size_t(bytes));
     return block;
+}
+
+// The bytes store_field makes of a value of a column of a fixed count, which
+// a new row keeps room for; 0 for a column with a variable count, none or
+// no data.
+int64_t room_for(const column_def &column) {
+    const vpf::column_type *type = vpf::column_type_of(column.type_code);
+    if (type == nullptr || type->form == vpf::value_form::nothing || column.element_count <= 0)
+        return 0;
+    if (type->form == vpf::value_form::text) return int64_t(column.element_count) + 1;
+    return int64_t(column.element_count) * type->memory_bytes;
+}
+
+// Room starts at multiples of the widest component, a double.
+constexpr int64_t room_alignment = alignof(double);
+
+constexpr int64_t aligned(int64_t bytes) { return (bytes + room_alignment - 1) & -room_alignment; }
+
+// A row of one block: the field values, the entry past the last, the room
+// offsets and the room (see rows.h).  None when the room would not fit a
+// block; the row then holds no room, and each value gets a block of its own.
+table_row built_row(const table_desc &table) {
+    const int32_t columns = table.column_count;
+    if (columns < 0) return nullptr;
+    const int64_t values = (int64_t(columns) + 1) * int64_t(sizeof(field_value));
+    int64_t total = aligned(values + int64_t(columns) * int64_t(sizeof(uint32_t)));
+    for (int32_t i = 0; i < columns && total <= INT32_MAX; ++i)
+        total += aligned(room_for(table.columns[i]));
+    if (total > INT32_MAX) return nullptr;
+
+    auto *block = static_cast<unsigned char *>(alloc_or_exit(int32_t(total)));
+    std::memset(block, 0, size_t(values));
+    auto *row = reinterpret_cast<table_row>(block);
+    auto *offsets = reinterpret_cast<uint32_t *>(block + values);
+    int64_t room = aligned(values + int64_t(columns) * int64_t(sizeof(uint32_t)));
+    for (int32_t i = 0; i < columns; ++i) {
+        row[i].count = table.columns[i].element_count;
+        const int64_t bytes = room_for(table.columns[i]);
+        offsets[i] = bytes > 0 ? uint32_t(room) : 0;
+        room += aligned(bytes);
+    }
+    row[columns] = field_value{vpf::built_row_mark, block + total};
+    return row;
 }
 
 void report_count(int32_t count, int32_t element_count) {
@@ -69,20 +119,21 @@ void report_count(int32_t count, int32_t element_count) {
 
 // What the value's data is made of, once the count has been accepted;
 // false for a letter store_field does not handle.
-bool make_data(field_value &field, const vpf::column_type *type, int32_t element_count,
-               const void *value, int32_t count) {
+// room: where the row keeps the value's data, or none.
+bool make_data(field_value &field, unsigned char *room, const vpf::column_type *type,
+               int32_t element_count, const void *value, int32_t count) {
     if (type == nullptr || type->form == vpf::value_form::nothing) return false;
     if (count == 0) return true;  // no elements, so no block at all
     const int32_t bytes = count * type->memory_bytes;
     if (type->form == vpf::value_form::text) {
-        field.data = text_value(static_cast<const char *>(value),
+        field.data = text_value(room, static_cast<const char *>(value),
                                 element_count > count ? element_count : count);
     } else if (type->form == vpf::value_form::elements && type->memory_bytes > type->stored_bytes) {
-        field.data = spaced_value(value, count, *type);
+        field.data = spaced_value(room, value, count, *type);
     } else if (type->no_memory != vpf::on_no_memory::end_program) {
-        field.data = optional_value(value, bytes);
+        field.data = optional_value(room, value, bytes);
     } else {
-        field.data = copied_value(value, bytes);
+        field.data = copied_value(room, value, bytes);
     }
     return true;
 }
@@ -92,6 +143,7 @@ bool make_data(field_value &field, const vpf::column_type *type, int32_t element
 extern "C" {
 
 table_row new_row(table_desc table) {
+    if (table_row row = built_row(table)) return row;
     table_row row = vpf::new_row_block(table.column_count, alloc_or_exit);
     for (int32_t i = 0; i < table.column_count; ++i) row[i].count = table.columns[i].element_count;
     return row;
@@ -119,7 +171,8 @@ int32_t store_field(int32_t field, table_row row, table_desc table, const void *
     field_value &target = row[field];
     target.count = count;
     vpf::free_value_data(row, table.column_count, target);
-    if (!make_data(target, type, element_count, value, count)) {
+    if (!make_data(target, vpf::room_in(row, table.column_count, field), type, element_count, value,
+                   count)) {
         std::fprintf(vpf::messages(), "\ntabfill: No such data type < %c > in vpf\n", type_code);
         return -1;
     }

@@ -2,18 +2,21 @@
 //
 // A row is checked whole before its first byte is written: a row that
 // stops halfway would leave every later row where no index entry says it
-// is.  Rows go into the streams' buffers; the stream registry keeps where
-// each file ends, so that a row costs neither a seek nor a flush, and the
-// system sees one write per full buffer.
+// is.  Each row is gathered whole and handed to the table file's stream in
+// one transfer; the stream registry keeps where each file ends, so that a
+// row costs neither a seek nor a flush, and the system sees one write per
+// full buffer.
 //
 // A transfer that fails leaves its stream's error indicator set, and that
 // indicator is the writer's memory of it: the row whose transfer failed
 // and every row after it are refused, and close_table_checked says that
 // not everything reached the files.
+#include <algorithm>
 #include <cstring>
 
 #include "column_types.h"
 #include "internal.h"
+#include "stdio_access.h"
 #include "table_streams.h"
 
 namespace {
@@ -95,66 +98,146 @@ void report_fault(fault problem, const column_def &column, const field_value &fi
 
 bool wrote(int32_t result) { return result > 0; }
 
-// Zero coordinates are zero bytes in either byte order.
-bool write_zeros(int64_t bytes, FILE *file) {
-    static constexpr unsigned char zeros[4096] = {};
-    bool ok = true;
-    while (bytes > 0) {
-        const int32_t n = bytes < int64_t(sizeof zeros) ? int32_t(bytes) : int32_t(sizeof zeros);
-        ok = wrote(VpfWrite(zeros, elem_char, n, file)) && ok;
-        bytes -= n;
+// A row's stored bytes on their way to the table file: gathered in a
+// buffer and handed over whole, so that a row of the usual size is one
+// transfer rather than one per value.  Longer rows go out a buffer at a
+// time, and long runs that need no conversion straight from the caller.
+class row_bytes {
+public:
+    row_bytes(FILE *file, bool swapping) : file_(file), swapping_(swapping) {}
+
+    void put(const void *bytes, size_t n) {
+        if (n > room()) drain();
+        if (n >= sizeof buffer_) {
+            ok_ = vpf::stdio::write_items(bytes, 1, n, file_) == n && ok_;
+            return;
+        }
+        std::memcpy(buffer_ + used_, bytes, n);
+        used_ += n;
     }
-    return ok;
-}
+
+    // A 32-bit word in the table's byte order.
+    void put_word(uint32_t word) {
+        if (swapping_) word = __builtin_bswap32(word);
+        put(&word, sizeof word);
+    }
+
+    void put_half(uint16_t half) {
+        if (swapping_) half = __builtin_bswap16(half);
+        put(&half, sizeof half);
+    }
+
+    // count elements of this layout, each component in the table's order.
+    void put_elements(const void *data, size_t count, vpf::element_layout layout) {
+        const auto *bytes = static_cast<const unsigned char *>(data);
+        const size_t width = size_t(layout.width);
+        if (!swapping_ || layout.component <= 1) {
+            put(bytes, count * width);
+            return;
+        }
+        while (count > 0) {
+            if (room() < width) drain();
+            const size_t n = std::min(count, room() / width);
+            std::memcpy(buffer_ + used_, bytes, n * width);
+            vpf::reverse_components(buffer_ + used_, n, layout);
+            used_ += n * width;
+            bytes += n * width;
+            count -= n;
+        }
+    }
+
+    // n copies of one byte.
+    void put_run(unsigned char byte, size_t n) {
+        while (n > 0) {
+            if (room() == 0) drain();
+            const size_t k = std::min(n, room());
+            std::memset(buffer_ + used_, byte, k);
+            used_ += k;
+            n -= k;
+        }
+    }
+
+    // Writes what is gathered; whether every transfer went through.
+    bool finish() {
+        drain();
+        return ok_;
+    }
+
+private:
+    size_t room() const { return sizeof buffer_ - used_; }
+    void drain() {
+        if (used_ > 0) ok_ = vpf::stdio::write_items(buffer_, 1, used_, file_) == used_ && ok_;
+        used_ = 0;
+    }
+
+    FILE *file_;
+    bool swapping_;
+    bool ok_ = true;
+    size_t used_ = 0;
+    unsigned char buffer_[4096];
+};
 
 // A text goes out up to its first zero byte and as blanks after it: what
 // follows a terminator is not part of the text, and may never have been set.
-bool write_text(const char *text, int32_t count, FILE *file) {
+void put_text(row_bytes &out, const char *text, int32_t count) {
     const void *terminator = std::memchr(text, '\0', size_t(count));
-    if (terminator == nullptr) return wrote(VpfWrite(text, elem_char, count, file));
-
-    vpf::scratch_block<char> converted(
-        static_cast<char *>(vpf::write_module::alloc_or_exit(count + 1)));
-    const size_t length = size_t(static_cast<const char *>(terminator) - text);
-    std::memcpy(converted.get(), text, length);
-    std::memset(converted.get() + length, ' ', size_t(count) - length);
-    return wrote(VpfWrite(converted.get(), elem_char, count, file));
+    const size_t length = terminator != nullptr
+                              ? size_t(static_cast<const char *>(terminator) - text)
+                              : size_t(count);
+    out.put(text, length);
+    out.put_run(' ', size_t(count) - length);
 }
 
-bool write_triplets(const unsigned char *triplets, int32_t count, FILE *file) {
-    bool ok = true;
+// Each triplet as write_key_triplet stores it: the size byte, then each id
+// in the width its code gives.
+void put_triplets(row_bytes &out, const unsigned char *triplets, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         key_triplet value;
         std::memcpy(&value, triplets + size_t(i) * sizeof value, sizeof value);
-        ok = write_key_triplet(value, file) > 0 && ok;
+        out.put(&value.size_codes, 1);
+        const int32_t ids[3] = {value.row_id, value.tile_id, value.external_id};
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t id = uint32_t(ids[k]);
+            switch (vpf::id_width(unsigned(value.size_codes) >> (6 - 2 * k))) {
+                case 1: {
+                    const auto low_byte = static_cast<unsigned char>(id & 0xFFu);
+                    out.put(&low_byte, 1);
+                    break;
+                }
+                case 2: out.put_half(static_cast<uint16_t>(id & 0xFFFFu)); break;
+                case 4: out.put_word(id); break;
+                default: break;
+            }
+        }
     }
-    return ok;
 }
 
 // A value without data has lost its elements to a failed allocation; they
 // are stored as zeros.
-bool write_elements(const vpf::column_type &type, const void *data, int32_t count, FILE *file) {
-    if (count == 0) return true;
-    if (data == nullptr) return write_zeros(int64_t(count) * type.stored_bytes, file);
-    switch (type.form) {
-        case vpf::value_form::text: return write_text(static_cast<const char *>(data), count, file);
-        case vpf::value_form::key_triplets:
-            return write_triplets(static_cast<const unsigned char *>(data), count, file);
-        case vpf::value_form::elements:
-            return wrote(VpfWrite(data, type.element_kind, count, file));
-        case vpf::value_form::nothing: return true;
+void put_elements(row_bytes &out, const vpf::column_type &type, const void *data, int32_t count) {
+    if (count == 0) return;
+    if (data == nullptr) {
+        out.put_run(0, size_t(count) * size_t(type.stored_bytes));
+        return;
     }
-    return true;
+    switch (type.form) {
+        case vpf::value_form::text: put_text(out, static_cast<const char *>(data), count); break;
+        case vpf::value_form::key_triplets:
+            put_triplets(out, static_cast<const unsigned char *>(data), count);
+            break;
+        case vpf::value_form::elements:
+            out.put_elements(data, size_t(count), vpf::layout_of(type.element_kind));
+            break;
+        case vpf::value_form::nothing: break;
+    }
 }
 
-bool write_value(const column_def &column, const field_value &field, const planned_value &plan,
-                 FILE *file) {
+void put_value(row_bytes &out, const column_def &column, const field_value &field,
+               const planned_value &plan) {
     const vpf::column_type &type = *vpf::column_type_of(column.type_code);
-    bool ok = true;
-    if (plan.stores_count) ok = wrote(VpfWrite(&plan.count, elem_long, 1, file));
-    if (type.form == vpf::value_form::nothing) return ok;
-    const void *data = plan.null_element ? type.null_element : field.data;
-    return write_elements(type, data, plan.count, file) && ok;
+    if (plan.stores_count) out.put_word(uint32_t(plan.count));
+    if (type.form == vpf::value_form::nothing) return;
+    put_elements(out, type, plan.null_element ? type.null_element : field.data, plan.count);
 }
 
 // Where the next append to the stream goes: where the writer left the
@@ -229,12 +312,12 @@ int32_t write_next_row(table_row row, table_desc *table) {
         return -1;
     }
 
-    bool ok = true;
+    row_bytes out(file, byte_swap_active != 0);
     for (int32_t i = 0; i < table->column_count; ++i) {
         const column_def &column = table->columns[i];
-        ok = write_value(column, row[i], plan_value(column, row[i]), file) && ok;
+        put_value(out, column, row[i], plan_value(column, row[i]));
     }
-    if (!ok || std::ferror(file) != 0) {
+    if (!out.finish() || std::ferror(file) != 0) {
         std::fputs("\nwrite_next_row: error writing the table file", vpf::messages());
         return -1;
     }

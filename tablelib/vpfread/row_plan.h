@@ -1,0 +1,75 @@
+// How the rows of a table are decoded, worked out from its column
+// definitions once rather than for every row: each column's form, sizes and
+// byte-order work, looked up in the type table when the plan is made.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "column_types.h"
+#include "internal.h"
+#include "vpftable.h"
+
+namespace vpf {
+
+namespace streams {
+class stream;
+}
+
+// One column's part of a stored row.
+struct column_step {
+    // The definition the step was made from; a plan whose definitions no
+    // longer match the table's is made again.
+    char letter;
+    int32_t element_count;
+
+    value_form form;
+    bool counted;          // a 32-bit count precedes the elements
+    bool reversed;         // the components change byte order on the way
+    int32_t stored_bytes;  // per element; 0 for 'K', whose codes decide, and 'X'
+    int32_t memory_bytes;  // per element in the row
+    element_layout layout;
+    // Whether every row stores the same bytes for the value (a fixed count
+    // of a type other than 'K'), and if so how many, and how many it
+    // holds in the row.
+    bool fixed_size;
+    int32_t fixed_stored;
+    int32_t fixed_memory;
+};
+
+// Rows of more columns than this are read value by value.
+inline constexpr int32_t most_planned_columns = 64;
+
+// A plan is a plain record that needs no allocation: the stream registry
+// keeps one in each stream's entry.
+class row_plan {
+public:
+    // Makes the plan of a table; false, leaving no plan, when a column's
+    // letter is outside the twelve or the table has more than
+    // most_planned_columns columns.
+    bool make(const table_desc &table);
+
+    // Whether a plan was made, from these columns in this byte order.
+    bool describes(const table_desc &table) const;
+
+    std::span<const column_step> steps() const { return {steps_, size_t(column_count_)}; }
+    bool swapping() const { return swapping_; }
+    bool msb_first() const { return msb_first_; }
+
+private:
+    bool made_ = false;
+    const column_def *columns_ = nullptr;
+    int32_t column_count_ = 0;
+    bool swapping_ = false;
+    bool msb_first_ = false;
+    column_step steps_[most_planned_columns];
+};
+
+// The plan of the table whose rows stream reads, kept in the stream's
+// registry entry and made again when the table's columns change; none as
+// row_plan::make says.  A stream the registry does not hold keeps no plan:
+// the one made for it is spare.
+const row_plan *plan_for(const table_desc &table, const streams::stream &rows, row_plan &spare);
+
+}  // namespace vpf

@@ -16,18 +16,9 @@ namespace dump {
 // Room any one number takes, "null" and "-inf" included.
 inline constexpr size_t number_room = shortest_room;
 
-// A finite float's shortest form, floats of 16 to 1024 (most
-// coordinates) straight to their short way; nullptr for NaN and the
-// infinities, which have no short way.
+// A finite float's shortest form; nullptr for NaN and the infinities.
 inline char *put_finite_float(char *out, float value) {
-    const uint32_t bits = std::bit_cast<uint32_t>(value);
-    const uint32_t exponent = (bits >> 23) & 0xFFu;
-    if (exponent - detail::first_six_place_exponent <=
-            detail::last_decimal_exponent - detail::first_six_place_exponent &&
-        (bits & 0x7FFFFFu) != 0) {
-        if (char *end = detail::put_decimal_float<6>(out, bits, exponent)) return end;
-    }
-    if (!std::isfinite(value)) return nullptr;
+    if ((std::bit_cast<uint32_t>(value) & 0x7F800000u) == 0x7F800000u) return nullptr;
     return format_shortest(out, value);
 }
 

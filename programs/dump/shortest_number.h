@@ -4,13 +4,13 @@
 // 49.39.  Finite values only; the callers decide how NaN and the
 // infinities are written.
 //
-// Floats of the magnitudes coordinates have take short ways that give the
-// same characters as std::to_chars (compared over every float they cover):
-// from 1 to 1024 the nearest decimal of 6 or 7 places with as many digits
-// rounded away as still read back, without a branch on the digits; from
-// 2^-16 to 2^24 the nearest decimal of d places, tried for d going down
-// from the number of places that is sure to read back.  Everything else,
-// and every case near a tie, goes to std::to_chars itself.
+// Floats from 1 to 1024 (most coordinates in degrees) first try a
+// branch-free way through a double, which gives up on ties and on three
+// digits cut; every other float, and those it gives up on, take their
+// digits from float_decimal.h and are laid out here.  The result is
+// character for character what std::to_chars writes (compared on every
+// finite float by bench/shortest_check).  Doubles go to std::to_chars
+// itself.
 #pragma once
 
 #include <array>
@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dump/float_decimal.h"
 #include "dump/number_format.h"
 
 namespace dump {
@@ -31,134 +32,133 @@ inline constexpr size_t shortest_room = 32;
 
 namespace detail {
 
-// The short way covers the biased float exponents 111 to 150: magnitudes
-// from 2^-16 to below 2^24, where a float's spacing is at most 1 and 12
-// places are enough.  A float is its 24-bit significand times 2^(exponent
-// - 150), so the float times 10^d is significand * 5^d / 2^(150 -
-// exponent - d): at most 52 bits over a power of two, in exact integers.
-inline constexpr uint32_t first_short_exponent = 111;
-inline constexpr uint32_t last_short_exponent = 150;
-inline constexpr int most_places = 12;
+// Eight decimal digits of a value below 10^8, each in one byte of the
+// word, the first in the lowest: four lanes of two digits split into
+// eight of one by multiplications, no division.
+inline uint64_t eight_digit_values(uint32_t value) {
+    const uint32_t upper = value / 10000;
+    uint64_t lanes = upper | uint64_t(value - upper * 10000) << 32;
+    const uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007Fu;  // lane / 100
+    lanes = hundreds | (lanes - hundreds * 100) << 16;
+    const uint64_t tens = ((lanes * 103) >> 10) & 0x000F000F000F000Fu;  // lane / 10
+    return tens | (lanes - tens * 10) << 8;
+}
 
-inline constexpr std::array<uint64_t, most_places + 1> powers_of_five = [] {
-    std::array<uint64_t, most_places + 1> powers{};
-    uint64_t power = 1;
-    for (uint64_t &p : powers) {
-        p = power;
-        power *= 5;
+inline constexpr uint64_t ascii_zeros = 0x3030303030303030u;
+
+// The word's bytes in memory, the lowest first.
+inline void put_digit_word(char *out, uint64_t word) {
+    if constexpr (little_endian) {
+        std::memcpy(out, &word, 8);
+    } else {
+        for (int i = 0; i < 8; ++i) out[i] = char(word >> (8 * i));
     }
-    return powers;
-}();
+}
 
-// For each exponent of the short way: the fewest places d at which the
-// decimals lie closer together than the float's spacing, 10^d > 2^(150 -
-// exponent), so that the nearest of them always reads back.
-inline constexpr std::array<uint8_t, 256> sure_places = [] {
-    std::array<uint8_t, 256> places{};
-    for (uint32_t e = first_short_exponent; e <= last_short_exponent; ++e) {
-        const uint64_t inverse_spacing = uint64_t(1) << (150 - e);
-        uint8_t d = 0;
-        for (uint64_t power = 1; power <= inverse_spacing; power *= 10) ++d;
-        places[e] = d;
-    }
-    return places;
-}();
-
-// The nearest decimal with these places, in units of 10^-places, and
-// whether it reads back to the float: whether it lies within half the
-// float's spacing, |digits - value| < 5^places / 2^(shift + 1) with the
-// value scaled by 2^shift.  Two decimals equally near are left to
-// std::to_chars (unsure).  A decimal exactly half way cannot happen: 5^d
-// is odd.
-struct place_trial {
-    uint64_t digits;
-    bool reads_back;
-    bool unsure;
+// The digits of a decimal written out, and how many: with trailing zeros
+// removed, the decimal is digits * 10^exponent.
+struct trimmed_decimal {
+    uint32_t digits;
+    int exponent;
+    int count;
 };
 
-inline place_trial try_places(uint64_t significand, uint32_t exponent, int places) {
-    const uint64_t scaled = significand * powers_of_five[size_t(places)];
-    const int shift = int(150 - exponent) - places;
-    if (shift <= 0) return {scaled << -shift, true, false};
-    const uint64_t half = uint64_t(1) << (shift - 1);
-    const uint64_t digits = (scaled + half) >> shift;
-    const uint64_t rest = scaled - (digits << shift);  // modulo 2^64: -half to half - 1
-    const uint64_t off = rest > half ? (digits << shift) - scaled : rest;
-    return {digits, 2 * off < powers_of_five[size_t(places)], off == half};
+inline trimmed_decimal trimmed(float_decimal decimal) {
+    while (decimal.digits % 10 == 0) {
+        decimal.digits /= 10;
+        ++decimal.exponent;
+    }
+    return {decimal.digits, decimal.exponent, digit_count(decimal.digits)};
 }
 
-inline constexpr std::array<uint64_t, most_places + 1> powers_of_ten_to_places = [] {
-    std::array<uint64_t, most_places + 1> powers{};
-    uint64_t power = 1;
-    for (uint64_t &p : powers) {
-        p = power;
-        power *= 10;
-    }
-    return powers;
-}();
-
-// "e+XX" and the digits, with a point after the first of several.
-inline int scientific_length(int significant) {
-    return significant + (significant > 1 ? 1 : 0) + 4;
+// "1.2345e-07": the digits with a point after the first of several, then
+// the power of ten in at least two digits (a float's have at most two).
+inline char *put_scientific(char *out, trimmed_decimal decimal) {
+    put_digits_before(out + 1 + decimal.count, decimal.digits);
+    out[0] = out[1];
+    out[1] = '.';
+    out += decimal.count + (decimal.count > 1 ? 1 : 0);
+    const int power = decimal.exponent + decimal.count - 1;
+    out[0] = 'e';
+    out[1] = power < 0 ? '-' : '+';
+    put_pair(out + 2, unsigned(power < 0 ? -power : power));
+    return out + 4;
 }
 
-// An integer, unless its trailing zeros make the scientific form shorter.
-inline char *put_whole_decimal(char *out, uint64_t digits, bool negative) {
-    const int count = digit_count(digits);
-    int significant = count;
-    for (uint64_t rest = digits; rest % 10 == 0; rest /= 10) --significant;
-    if (scientific_length(significant) < count) return nullptr;
-    if (negative) *out++ = '-';
-    return put_unsigned(out, digits);
+inline constexpr int scientific_length(int count) { return count + (count > 1 ? 1 : 0) + 4; }
+
+// Any finite float's magnitude: the digits, then whichever notation is
+// shorter.
+DUMP_OUT_OF_LINE inline char *put_any_float(char *out, uint32_t magnitude_bits) {
+    if (magnitude_bits == 0) {
+        *out = '0';
+        return out + 1;
+    }
+    const trimmed_decimal decimal = trimmed(shortest_decimal(magnitude_bits));
+    const int count = decimal.count;
+    const int exponent = decimal.exponent;
+    const int science = scientific_length(count);
+    if (exponent >= 0) {
+        // A whole number: fixed notation writes the float's own digits,
+        // which from 2^24 on need not be the shortest's followed by zeros.
+        if (count + exponent > science) return put_scientific(out, decimal);
+        if (magnitude_bits < 0x4B800000u) {  // below 2^24: the same
+            put_digits_before(out + count, decimal.digits);
+            std::memcpy(out + count, "00000000", 8);
+            return out + count + exponent;
+        }
+        const uint32_t c = (magnitude_bits & 0x7FFFFFu) | 0x800000u;
+        return put_unsigned(out, uint64_t(c) << ((magnitude_bits >> 23) - 150));
+    }
+    const int whole_digits = count + exponent;
+    if (whole_digits > 0) {
+        // "123.45": the whole digits moved one place to the left.
+        put_digits_before(out + count + 1, decimal.digits);
+        std::memmove(out, out + 1, size_t(whole_digits));
+        out[whole_digits] = '.';
+        return out + count + 1;
+    }
+    // "0.00123", at most three zeros after the point when it is the
+    // shorter.
+    if (2 - exponent > science) return put_scientific(out, decimal);
+    std::memcpy(out, "0.000000", 8);
+    put_digits_before(out - exponent + 2, decimal.digits);
+    return out - exponent + 2;
 }
 
-// digits / 10^places, places > 0, given the float's whole part: the
-// decimal's whole part is the same or, rounded up, one more.  Its last
-// digit is not 0, or one place fewer would have read back; so with a
-// whole part the fixed form is the shorter.  Every digit is stored once,
-// straight where it belongs.
-inline char *put_decimal(char *out, uint64_t digits, int places, uint64_t whole, bool negative) {
-    const uint64_t scale = powers_of_ten_to_places[size_t(places)];
-    uint64_t fraction = digits - whole * scale;
-    if (fraction >= scale) {
-        ++whole;
-        fraction -= scale;
-    }
-    if (whole == 0 && scientific_length(digit_count(fraction)) < places + 2) return nullptr;
-    if (negative) *out++ = '-';
-    // The common case, a few hundred units at most, as "%f" writes it; the
-    // decimals past places are overwritten by what follows.
-    if (whole < 1000 && places <= 6) {
-        const uint64_t millionths =
-            whole * 1000000 + fraction * powers_of_ten_to_places[size_t(6 - places)];
-        return put_small_fixed(out, uint32_t(millionths)) - (6 - places);
-    }
-    out = put_unsigned(out, whole);
-    *out++ = '.';
-    std::memcpy(out, "000000000000", size_t(most_places));
-    put_digits_before(out + places, fraction);
-    return out + places;
-}
+// Floats from 1 to below 2^24 (biased exponents 127 to 150) that are not
+// a power of two, most coordinates among them: the decimal's whole part is
+// the float's (a decimal that reaches the next whole number is that whole
+// number, which is shorter), the fraction at most 7 digits.  Whole
+// numbers go the general way.
+inline constexpr uint32_t first_fixed_exponent = 127;
+inline constexpr uint32_t last_fixed_exponent = 150;
 
-// The general short way, for exponents 111 to 150.
-inline char *put_short_float_exactly(char *out, uint32_t bits, uint32_t exponent) {
-    const uint32_t fraction = bits & 0x7FFFFFu;
-    const uint64_t significand = fraction | 0x800000u;
-    int places = sure_places[exponent];
-    place_trial best = try_places(significand, exponent, places);
-    if (best.unsure) return nullptr;
-    while (places > 0) {
-        const place_trial fewer = try_places(significand, exponent, places - 1);
-        if (fewer.unsure) return nullptr;
-        if (!fewer.reads_back) break;
-        best = fewer;
-        --places;
+inline char *put_fixed_float(char *out, uint32_t magnitude_bits) {
+    const uint32_t biased = magnitude_bits >> 23;
+    const uint32_t c = (magnitude_bits & 0x7FFFFFu) | 0x800000u;
+    const decimal_scale scale = regular_scales[biased];
+    const float_decimal decimal = shortest_decimal_symmetric(c, scale);
+    const auto unit = uint32_t(powers_of_ten[size_t(-scale.k)]);
+    const uint32_t whole = c >> (150 - biased);
+    const uint32_t fraction = decimal.digits - whole * unit;
+    // No fraction, or a whole number more: rare.
+    if (fraction - 1 >= unit - 1) return put_any_float(out, magnitude_bits);
+    // The fraction's digits from the point on, trailing zeros dropped.
+    const uint64_t digits =
+        eight_digit_values(fraction * uint32_t(powers_of_ten[size_t(8 + scale.k)]));
+    const int length = 8 - std::countl_zero(digits) / 8;
+    if (whole < 1000) {
+        const uint64_t part = whole_parts[whole];
+        const auto text = uint32_t(part);
+        std::memcpy(out, &text, 4);
+        out += part >> 32;
+    } else {
+        out = put_unsigned(out, whole);
+        *out++ = '.';
     }
-    const bool negative = (bits >> 31) != 0;
-    if (places == 0) return put_whole_decimal(out, best.digits, negative);
-    const uint32_t whole_shift = 150 - exponent;
-    const uint64_t whole = whole_shift < 64 ? significand >> whole_shift : 0;
-    return put_decimal(out, best.digits, places, whole, negative);
+    put_digit_word(out, digits | ascii_zeros);
+    return out + length;
 }
 
 // Magnitudes from 1 to below 1024, most coordinates in degrees, as "%f"
@@ -249,29 +249,30 @@ char *put_decimal_float(char *out, uint32_t bits, uint32_t exponent) {
     return end - int(cut_ten) - int(cut_hundred);
 }
 
-// The short way, or nullptr when the float is not for it.
-inline char *put_short_float(char *out, float value) {
-    const uint32_t bits = std::bit_cast<uint32_t>(value);
-    const uint32_t exponent = (bits >> 23) & 0xFFu;
-    // A power of two has a narrower gap below it than above.
-    if ((bits & 0x7FFFFFu) == 0) return nullptr;
-    if (exponent >= first_six_place_exponent && exponent <= last_decimal_exponent) {
-        if (char *end = put_decimal_float<6>(out, bits, exponent)) return end;
-    } else if (exponent >= first_decimal_exponent && exponent < first_six_place_exponent) {
-        if (char *end = put_decimal_float<7>(out, bits, exponent)) return end;
-    }
-    if (exponent >= first_short_exponent && exponent <= last_short_exponent)
-        return put_short_float_exactly(out, bits, exponent);
-    return nullptr;
-}
-
 }  // namespace detail
 
 // The shortest form of a finite float; returns the end of what was
 // written, at most shortest_room bytes from out.
 inline char *format_shortest(char *out, float value) {
-    if (char *end = detail::put_short_float(out, value)) return end;
-    return std::to_chars(out, out + shortest_room, value).ptr;
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    const uint32_t biased = (bits >> 23) & 0xFFu;
+    if (biased - detail::first_decimal_exponent <=
+            detail::last_decimal_exponent - detail::first_decimal_exponent &&
+        (bits & 0x7FFFFFu) != 0) {
+        char *end = biased >= detail::first_six_place_exponent
+                        ? detail::put_decimal_float<6>(out, bits, biased)
+                        : detail::put_decimal_float<7>(out, bits, biased);
+        if (end != nullptr) return end;
+    }
+    // The sign is always stored, and kept only for negatives.
+    *out = '-';
+    out += bits >> 31;
+    const uint32_t magnitude_bits = bits & 0x7FFFFFFFu;
+    if (biased - detail::first_fixed_exponent <=
+            detail::last_fixed_exponent - detail::first_fixed_exponent &&
+        (magnitude_bits & 0x7FFFFFu) != 0)
+        return detail::put_fixed_float(out, magnitude_bits);
+    return detail::put_any_float(out, magnitude_bits);
 }
 
 inline char *format_shortest(char *out, double value) {

@@ -155,36 +155,54 @@ inline float_decimal shortest_decimal(uint32_t c, decimal_scale scale, bool belo
     return {take_s ? s : t, scale.k};
 }
 
-// The same for a float whose interval is symmetric (not a power of two)
-// and whose candidates s have at least two digits, as floats of 1 and more
-// do: one multiplication, the ends' products being the float's plus and
-// minus g shifted, and no branch on the digits, whose choices are as good
-// as random.
-inline float_decimal shortest_decimal_symmetric(uint32_t c, decimal_scale scale) {
-    __extension__ typedef unsigned __int128 uint128;
-    const uint32_t open = c & 1u;
-    const uint128 middle = uint128(scale.g) * (uint64_t(c) << (2 + scale.h));
-    const uint128 half_width = uint128(scale.g) << (1 + scale.h);
-    const auto odd = [](uint128 product) {
-        const auto high = uint64_t(product >> 64);
-        return uint32_t(high >> 31 | (((high & 0xFFFFFFFFu) + 0xFFFFFFFFu) >> 32));
-    };
-    const uint32_t vb = odd(middle);
-    const uint32_t lower = odd(middle - half_width) + open;
-    const uint32_t upper = odd(middle + half_width) - open;
-    const uint32_t s = vb >> 2;
-    const uint32_t t = s + 1;
-    const uint32_t below = s / 10 * 10;
-    const uint32_t above = below + 10;
-    const bool below_in = lower <= below << 2;
-    const bool above_in = above << 2 <= upper;
-    const bool s_in = lower <= s << 2;
-    const bool t_in = t << 2 <= upper;
-    const auto beyond_middle = int64_t(vb) - int64_t(uint64_t(s + t) << 1);
-    const bool nearer_s = beyond_middle < 0 || (beyond_middle == 0 && (s & 1u) == 0);
-    const uint32_t near = s_in != t_in ? (s_in ? s : t) : (nearer_s ? s : t);
-    const uint32_t ten = below_in ? below : above;
-    return {below_in != above_in ? ten : near, scale.k};
+// From 1 to 2^24 the same choice needs no approximation: there the float
+// times 10^-k, k from -7 to 0, is c * 5^-k / 2^shift exactly, below 2^41,
+// and half the interval is 5^-k / 2 in those units.  So every comparison
+// is between integers, in units of 2^-(shift + 1) of 10^k.
+struct exact_scale {
+    uint32_t five_power;  // 5^-k
+    uint32_t shift;       // 150 - biased + k
+    uint32_t unit;        // 10^-k, one in the decimal's digits
+    uint32_t to_eight;    // 10^(8 + k), from -k places to eight
+    int k;
+};
+
+inline constexpr uint32_t first_exact_exponent = 127;
+inline constexpr uint32_t last_exact_exponent = 150;
+
+inline constexpr std::array<exact_scale, last_exact_exponent - first_exact_exponent + 1>
+    exact_scales = [] {
+        std::array<exact_scale, last_exact_exponent - first_exact_exponent + 1> scales{};
+        for (uint32_t biased = first_exact_exponent; biased <= last_exact_exponent; ++biased) {
+            const int k = floor_log10_pow2(int(biased) - 150);
+            uint32_t five_power = 1;
+            uint32_t unit = 1;
+            for (int i = 0; i < -k; ++i) {
+                five_power *= 5;
+                unit *= 10;
+            }
+            scales[biased - first_exact_exponent] = {five_power, uint32_t(150 - int(biased) + k),
+                                                     unit, 100000000 / unit, k};
+        }
+        return scales;
+    }();
+
+// The shortest decimal of c * 2^(biased - 150), 2^23 <= c < 2^24, biased
+// from 127 to 150, c * 2^(biased - 150) not a power of two.  The interval
+// is symmetric, so of two candidates the nearer reads back whenever the
+// other does: the multiple of 10^(k+1) nearest to the float when it lies
+// in the interval, else the multiple of 10^k nearest to it, rounded half
+// to even.  No branch on the digits, whose choices are as good as random.
+inline float_decimal exact_shortest_decimal(uint32_t c, exact_scale scale) {
+    const uint64_t doubled = (uint64_t(c) * scale.five_power) << 1;
+    const uint32_t shift = scale.shift + 1;  // from 10^k to units of the doubled product
+    const uint64_t s = doubled >> shift;
+    const uint64_t nearest = (doubled + (uint64_t(1) << scale.shift) - 1 + (s & 1u)) >> shift;
+    const uint64_t ten = (s + 5) / 10 * 10;
+    const auto off = int64_t(doubled - (ten << shift));
+    const uint64_t reach = scale.five_power - (c & 1u);  // the ends are c's when c is even
+    const uint64_t ten_in = 0u - uint64_t(uint64_t(off < 0 ? -off : off) <= reach);
+    return {uint32_t(nearest ^ ((nearest ^ ten) & ten_in)), scale.k};
 }
 
 // The shortest decimal of a finite float's magnitude, not 0.

@@ -16,28 +16,36 @@ namespace dump {
 // Room any one number takes, "null" and "-inf" included.
 inline constexpr size_t number_room = shortest_room;
 
-// A finite float's shortest form; nullptr for NaN and the infinities.
-inline char *put_finite_float(char *out, float value) {
-    if ((std::bit_cast<uint32_t>(value) & 0x7F800000u) == 0x7F800000u) return nullptr;
-    return format_shortest(out, value);
+namespace detail {
+
+// The non-finite numbers, rare: out of line, so that the finite ones
+// reach the shortest form by a jump.
+template <typename Number>
+DUMP_OUT_OF_LINE char *put_plain_special(char *out, Number value) {
+    if (std::isnan(value)) return put_text(out, "nan");
+    return put_text(out, value < 0 ? "-inf" : "inf");
 }
 
-inline char *put_finite_float(char *out, double value) {
-    if (!std::isfinite(value)) return nullptr;
-    return format_shortest(out, value);
+DUMP_OUT_OF_LINE inline char *put_json_special(char *out) { return put_text(out, "null"); }
+
+inline bool is_finite(float value) {
+    return (std::bit_cast<uint32_t>(value) & 0x7F800000u) != 0x7F800000u;
 }
+
+inline bool is_finite(double value) { return std::isfinite(value); }
+
+}  // namespace detail
 
 template <typename Number>
 char *put_plain_number(char *out, Number value) {
-    if (char *end = put_finite_float(out, value)) return end;
-    if (std::isnan(value)) return detail::put_text(out, "nan");
-    return detail::put_text(out, value < 0 ? "-inf" : "inf");
+    if (!detail::is_finite(value)) return detail::put_plain_special(out, value);
+    return format_shortest(out, value);
 }
 
 template <typename Number>
 char *put_json_number(char *out, Number value) {
-    if (char *end = put_finite_float(out, value)) return end;
-    return detail::put_text(out, "null");
+    if (!detail::is_finite(value)) return detail::put_json_special(out);
+    return format_shortest(out, value);
 }
 
 inline char *put_integer(char *out, int32_t value) { return format_long(out, value); }

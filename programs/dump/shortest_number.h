@@ -4,19 +4,15 @@
 // 49.39.  Finite values only; the callers decide how NaN and the
 // infinities are written.
 //
-// Floats from 1 to 1024 (most coordinates in degrees) first try a
-// branch-free way through a double, which gives up on ties and on three
-// digits cut; every other float, and those it gives up on, take their
-// digits from float_decimal.h and are laid out here.  The result is
-// character for character what std::to_chars writes (compared on every
-// finite float by bench/shortest_check).  Doubles go to std::to_chars
-// itself.
+// Floats take their digits from float_decimal.h and are laid out here,
+// those from 1 to 2^24 (most coordinates) the short way in fixed notation.
+// The result is character for character what std::to_chars writes
+// (compared on every finite float by bench/shortest_check).  Doubles go to
+// std::to_chars itself.
 #pragma once
 
-#include <array>
 #include <bit>
 #include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -131,23 +127,20 @@ DUMP_OUT_OF_LINE inline char *put_any_float(char *out, uint32_t magnitude_bits) 
 // the float's (a decimal that reaches the next whole number is that whole
 // number, which is shorter), the fraction at most 7 digits.  Whole
 // numbers go the general way.
-inline constexpr uint32_t first_fixed_exponent = 127;
-inline constexpr uint32_t last_fixed_exponent = 150;
 
 inline char *put_fixed_float(char *out, uint32_t magnitude_bits) {
     const uint32_t biased = magnitude_bits >> 23;
     const uint32_t c = (magnitude_bits & 0x7FFFFFu) | 0x800000u;
-    const decimal_scale scale = regular_scales[biased];
-    const float_decimal decimal = shortest_decimal_symmetric(c, scale);
-    const auto unit = uint32_t(powers_of_ten[size_t(-scale.k)]);
+    const exact_scale scale = exact_scales[biased - first_exact_exponent];
+    const float_decimal decimal = exact_shortest_decimal(c, scale);
     const uint32_t whole = c >> (150 - biased);
-    const uint32_t fraction = decimal.digits - whole * unit;
+    const uint32_t fraction = decimal.digits - whole * scale.unit;
     // No fraction, or a whole number more: rare.
-    if (fraction - 1 >= unit - 1) return put_any_float(out, magnitude_bits);
-    // The fraction's digits from the point on, trailing zeros dropped.
-    const uint64_t digits =
-        eight_digit_values(fraction * uint32_t(powers_of_ten[size_t(8 + scale.k)]));
-    const int length = 8 - std::countl_zero(digits) / 8;
+    if (fraction - 1 >= scale.unit - 1) return put_any_float(out, magnitude_bits);
+    // The fraction's digits from the point on, trailing zeros dropped;
+    // some digit is not 0, as the fraction is not.
+    const uint64_t digits = eight_digit_values(fraction * scale.to_eight);
+    const unsigned length = 8 - unsigned(std::countl_zero(digits | 1)) / 8;
     if (whole < 1000) {
         const uint64_t part = whole_parts[whole];
         const auto text = uint32_t(part);
@@ -161,94 +154,6 @@ inline char *put_fixed_float(char *out, uint32_t magnitude_bits) {
     return out + length;
 }
 
-// Magnitudes from 1 to below 1024, most coordinates in degrees, as "%f"
-// writes them: the nearest decimal of P places (P = 7 below 16, 6 above),
-// then as many of its last digits rounded away as still read back, found
-// from its last three digits.  The float times 10^P is exact in a double
-// (at most 24 + 17 significant bits), and so is half the float's spacing
-// times 10^P, the reach: a decimal reads back when it lies less than the
-// reach from the float.  The spacing is above 10^-P, so the nearest
-// decimal of P places always reads back; the reach is at most 61 units of
-// 10^-P, so that cutting three digits is rare.
-inline constexpr uint32_t first_decimal_exponent = 127;
-inline constexpr uint32_t first_six_place_exponent = 131;
-inline constexpr uint32_t last_decimal_exponent = 137;
-
-inline constexpr std::array<double, 11> decimal_reach = [] {
-    std::array<double, 11> reach{};
-    for (uint32_t e = first_decimal_exponent; e <= last_decimal_exponent; ++e) {
-        double half_spacing = e < first_six_place_exponent ? 1e7 : 1e6;
-        for (uint32_t i = e; i < 151; ++i) half_spacing /= 2;
-        reach[e - first_decimal_exponent] = half_spacing;
-    }
-    return reach;
-}();
-
-// The multiple of unit nearest to the float, below or above the decimal's
-// multiple below, and its distance from the float.
-struct nearest_multiple {
-    uint32_t value;
-    double off;
-};
-
-// Which side is nearer is as good as random, so neither choice is a
-// branch: a mask for the value, a minimum for the distance.
-inline nearest_multiple nearest_of(double scaled, uint32_t below, uint32_t unit) {
-    const double down = scaled - double(int32_t(below));
-    const double up = double(unit) - down;
-    const uint32_t upward = 0u - uint32_t(up < down);
-    return {below + (unit & upward), down < up ? down : up};
-}
-
-// The whole part below 1000, the point and seven decimals of a value
-// below 10^10 ten-millionths; returns the end of the seven decimals.
-inline char *put_small_seven_places(char *out, uint64_t ten_millionths) {
-    const auto whole = uint32_t(ten_millionths / 10000000);
-    const uint64_t part = whole_parts[whole];
-    const auto text = uint32_t(part);
-    std::memcpy(out, &text, 4);
-    out += part >> 32;
-    const auto decimals = uint32_t(ten_millionths - uint64_t(whole) * 10000000);
-    const uint32_t first = decimals / 1000000;
-    *out = char('0' + first);
-    return put_six_decimals(out + 1, decimals - first * 1000000);
-}
-
-template <int Places>
-char *put_decimal_float(char *out, uint32_t bits, uint32_t exponent) {
-    constexpr uint32_t scale = Places == 7 ? 10000000 : 1000000;
-    const double scaled = double(std::bit_cast<float>(bits & 0x7FFFFFFFu)) * double(scale);
-    const double reach = decimal_reach[exponent - first_decimal_exponent];
-    const auto decimal = uint32_t(round_half_even(scaled));
-    const uint32_t thousands = decimal / 1000 * 1000;
-    const uint32_t last_three = decimal - thousands;
-    const uint32_t hundreds = thousands + (last_three * 41 >> 12) * 100;
-    const uint32_t last_two = decimal - hundreds;
-    const uint32_t tens = hundreds + (last_two * 205 >> 11) * 10;
-    const nearest_multiple ten = nearest_of(scaled, tens, 10);
-    const nearest_multiple hundred = nearest_of(scaled, hundreds, 100);
-    const nearest_multiple thousand = nearest_of(scaled, thousands, 1000);
-    // Three digits cut, two multiples equally near, or the decimal half
-    // way between two: the general way.
-    const bool rare = (thousand.off < reach) | (ten.off == 5.0) | (hundred.off == 50.0) |
-                      (std::fabs(scaled - double(int32_t(decimal))) == 0.5);
-    if (rare) return nullptr;
-    const bool cut_ten = ten.off < reach;
-    const bool cut_hundred = hundred.off < reach;
-    // Masks again: whether a digit can be cut is as good as random.
-    uint32_t value = decimal ^ ((decimal ^ ten.value) & (0u - uint32_t(cut_ten)));
-    value ^= (value ^ hundred.value) & (0u - uint32_t(cut_hundred));
-    *out = '-';
-    out += bits >> 31;
-    char *end;
-    if constexpr (Places == 7)
-        end = put_small_seven_places(out, value);  // below 16
-    else
-        end = value < 1000000000 ? put_small_fixed(out, value) : put_large_fixed(out, value);
-    // The decimals cut are overwritten by what follows.
-    return end - int(cut_ten) - int(cut_hundred);
-}
-
 }  // namespace detail
 
 // The shortest form of a finite float; returns the end of what was
@@ -256,20 +161,12 @@ char *put_decimal_float(char *out, uint32_t bits, uint32_t exponent) {
 inline char *format_shortest(char *out, float value) {
     const uint32_t bits = std::bit_cast<uint32_t>(value);
     const uint32_t biased = (bits >> 23) & 0xFFu;
-    if (biased - detail::first_decimal_exponent <=
-            detail::last_decimal_exponent - detail::first_decimal_exponent &&
-        (bits & 0x7FFFFFu) != 0) {
-        char *end = biased >= detail::first_six_place_exponent
-                        ? detail::put_decimal_float<6>(out, bits, biased)
-                        : detail::put_decimal_float<7>(out, bits, biased);
-        if (end != nullptr) return end;
-    }
     // The sign is always stored, and kept only for negatives.
     *out = '-';
     out += bits >> 31;
     const uint32_t magnitude_bits = bits & 0x7FFFFFFFu;
-    if (biased - detail::first_fixed_exponent <=
-            detail::last_fixed_exponent - detail::first_fixed_exponent &&
+    if (biased - detail::first_exact_exponent <=
+            detail::last_exact_exponent - detail::first_exact_exponent &&
         (magnitude_bits & 0x7FFFFFu) != 0)
         return detail::put_fixed_float(out, magnitude_bits);
     return detail::put_any_float(out, magnitude_bits);

@@ -161,7 +161,8 @@ inline float_decimal shortest_decimal(uint32_t c, decimal_scale scale, bool belo
 // is between integers, in units of 2^-(shift + 1) of 10^k.
 struct exact_scale {
     uint32_t five_power;  // 5^-k
-    uint32_t shift;       // 150 - biased + k
+    uint32_t shift;       // 151 - biased + k: from the doubled product to 10^k
+    uint32_t rounding;    // 2^(shift - 1) - 1: half of 10^k, less one
     uint32_t unit;        // 10^-k, one in the decimal's digits
     uint32_t to_eight;    // 10^(8 + k), from -k places to eight
     int k;
@@ -181,28 +182,30 @@ inline constexpr std::array<exact_scale, last_exact_exponent - first_exact_expon
                 five_power *= 5;
                 unit *= 10;
             }
-            scales[biased - first_exact_exponent] = {five_power, uint32_t(150 - int(biased) + k),
-                                                     unit, 100000000 / unit, k};
+            const auto shift = uint32_t(151 - int(biased) + k);
+            scales[biased - first_exact_exponent] = {
+                five_power, shift, (uint32_t(1) << (shift - 1)) - 1, unit, 100000000 / unit, k};
         }
         return scales;
     }();
 
 // The shortest decimal of c * 2^(biased - 150), 2^23 <= c < 2^24, biased
-// from 127 to 150, c * 2^(biased - 150) not a power of two.  The interval
-// is symmetric, so of two candidates the nearer reads back whenever the
-// other does: the multiple of 10^(k+1) nearest to the float when it lies
-// in the interval, else the multiple of 10^k nearest to it, rounded half
-// to even.  No branch on the digits, whose choices are as good as random.
-inline float_decimal exact_shortest_decimal(uint32_t c, exact_scale scale) {
+// from 127 to 150.  The interval is symmetric, so of two candidates the
+// nearer reads back whenever the other does: the multiple of 10^(k+1)
+// nearest to the float when it lies in the interval, else the multiple of
+// 10^k nearest to it, rounded half to even.  A power of two, whose
+// interval is narrower below, is a whole number here and comes out as
+// itself all the same.  No branch on the digits, whose choices are as good
+// as random; the candidates are below 2^28.
+inline float_decimal exact_shortest_decimal(uint32_t c, const exact_scale &scale) {
     const uint64_t doubled = (uint64_t(c) * scale.five_power) << 1;
-    const uint32_t shift = scale.shift + 1;  // from 10^k to units of the doubled product
-    const uint64_t s = doubled >> shift;
-    const uint64_t nearest = (doubled + (uint64_t(1) << scale.shift) - 1 + (s & 1u)) >> shift;
-    const uint64_t ten = (s + 5) / 10 * 10;
-    const auto off = int64_t(doubled - (ten << shift));
+    const auto s = uint32_t(doubled >> scale.shift);
+    const auto nearest = uint32_t((doubled + scale.rounding + (s & 1u)) >> scale.shift);
+    const auto ten = uint32_t((uint64_t(s + 5) * 0xCCCCCCCDu) >> 35) * 10;
+    const auto off = int64_t(doubled - (uint64_t(ten) << scale.shift));
     const uint64_t reach = scale.five_power - (c & 1u);  // the ends are c's when c is even
-    const uint64_t ten_in = 0u - uint64_t(uint64_t(off < 0 ? -off : off) <= reach);
-    return {uint32_t(nearest ^ ((nearest ^ ten) & ten_in)), scale.k};
+    const uint32_t ten_in = 0u - uint32_t(uint64_t(off < 0 ? -off : off) <= reach);
+    return {nearest ^ ((nearest ^ ten) & ten_in), scale.k};
 }
 
 // The shortest decimal of a finite float's magnitude, not 0.

@@ -122,16 +122,16 @@ DUMP_OUT_OF_LINE inline char *put_any_float(char *out, uint32_t magnitude_bits) 
     return out - exponent + 2;
 }
 
-// Floats from 1 to below 2^24 (biased exponents 127 to 150) that are not
-// a power of two, most coordinates among them: the decimal's whole part is
-// the float's (a decimal that reaches the next whole number is that whole
-// number, which is shorter), the fraction at most 7 digits.  Whole
-// numbers go the general way.
+// Floats from 1 to below 2^24 (biased exponents 127 to 150), most
+// coordinates among them: the decimal's whole part is the float's (a
+// decimal that reaches the next whole number is that whole number, which
+// is shorter), the fraction at most 7 digits.  Whole numbers go the
+// general way.
 
 inline char *put_fixed_float(char *out, uint32_t magnitude_bits) {
     const uint32_t biased = magnitude_bits >> 23;
     const uint32_t c = (magnitude_bits & 0x7FFFFFu) | 0x800000u;
-    const exact_scale scale = exact_scales[biased - first_exact_exponent];
+    const exact_scale &scale = exact_scales[biased - first_exact_exponent];
     const float_decimal decimal = exact_shortest_decimal(c, scale);
     const uint32_t whole = c >> (150 - biased);
     const uint32_t fraction = decimal.digits - whole * scale.unit;
@@ -160,14 +160,13 @@ inline char *put_fixed_float(char *out, uint32_t magnitude_bits) {
 // written, at most shortest_room bytes from out.
 inline char *format_shortest(char *out, float value) {
     const uint32_t bits = std::bit_cast<uint32_t>(value);
-    const uint32_t biased = (bits >> 23) & 0xFFu;
     // The sign is always stored, and kept only for negatives.
     *out = '-';
     out += bits >> 31;
     const uint32_t magnitude_bits = bits & 0x7FFFFFFFu;
-    if (biased - detail::first_exact_exponent <=
-            detail::last_exact_exponent - detail::first_exact_exponent &&
-        (magnitude_bits & 0x7FFFFFu) != 0)
+    constexpr uint32_t first_fixed = detail::first_exact_exponent << 23;
+    constexpr uint32_t end_fixed = (detail::last_exact_exponent + 1) << 23;
+    if (magnitude_bits - first_fixed < end_fixed - first_fixed)
         return detail::put_fixed_float(out, magnitude_bits);
     return detail::put_any_float(out, magnitude_bits);
 }

@@ -307,6 +307,33 @@ TEST(ValueFormat, CoordinatesAsPositionsAndWkt) {
                  "NaN");
 }
 
+// Long lines go out in batches of positions and fill the sink's buffer
+// more than once: every position arrives, once, with its separator.
+TEST(ValueFormat, LongLinesCrossBatchesAndTheBuffer) {
+    std::vector<coord_2f> line;
+    std::string wkt = "LINESTRING (";
+    std::string json = "[";
+    std::string geometry = "{\"type\":\"LineString\",\"coordinates\":[";
+    for (int i = 0; i < 6000; ++i) {
+        const coord_2f p{float(i) * 0.37f - 900.0f, 1.0f / float(i + 1)};
+        line.push_back(p);
+        const std::string x = to_chars_form(p.x), y = to_chars_form(p.y);
+        wkt += (i > 0 ? ", " : "") + x + " " + y;
+        json += (i > 0 ? ",[" : "[") + x + "," + y + "]";
+    }
+    geometry += json.substr(1) + "]}";
+    wkt += ")";
+    json += "]";
+    const column_case c = of<coord_2f>('C', -1, line);
+    ASSERT_GT(wkt.size(), 2 * dump::output::capacity);
+    EXPECT_EQ(c.csv(), "\"" + wkt + "\"");
+    EXPECT_EQ(c.json(), json);
+    EXPECT_EQ(written([&](dump::output &out) {
+                  dump::write_geojson_geometry(out, c.column.type_code, c.value);
+              }),
+              geometry);
+}
+
 TEST(ValueFormat, GeoJsonGeometriesLeaveOutPositionsThatCannotBeDrawn) {
     const float inf = std::numeric_limits<float>::infinity();
     const auto geometry = [](const column_case &c) {

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "dump/number_format.h"
 #include "dump/shortest_number.h"
@@ -18,15 +19,20 @@ inline constexpr size_t number_room = shortest_room;
 
 namespace detail {
 
-// The non-finite numbers, rare: out of line, so that the finite ones
-// reach the shortest form by a jump.
+// Everything but the floats of put_fixed_float, out of line, so that those
+// reach it by a jump.
 template <typename Number>
-DUMP_OUT_OF_LINE char *put_plain_special(char *out, Number value) {
+DUMP_OUT_OF_LINE char *put_other_plain_number(char *out, Number value) {
     if (std::isnan(value)) return put_text(out, "nan");
-    return put_text(out, value < 0 ? "-inf" : "inf");
+    if (std::isinf(value)) return put_text(out, value < 0 ? "-inf" : "inf");
+    return format_shortest(out, value);
 }
 
-DUMP_OUT_OF_LINE inline char *put_json_special(char *out) { return put_text(out, "null"); }
+template <typename Number>
+DUMP_OUT_OF_LINE char *put_other_json_number(char *out, Number value) {
+    if (!std::isfinite(value)) return put_text(out, "null");
+    return format_shortest(out, value);
+}
 
 inline bool is_finite(float value) {
     return (std::bit_cast<uint32_t>(value) & 0x7F800000u) != 0x7F800000u;
@@ -38,14 +44,20 @@ inline bool is_finite(double value) { return std::isfinite(value); }
 
 template <typename Number>
 char *put_plain_number(char *out, Number value) {
-    if (!detail::is_finite(value)) return detail::put_plain_special(out, value);
-    return format_shortest(out, value);
+    if constexpr (std::is_same_v<Number, float>) {
+        const uint32_t bits = std::bit_cast<uint32_t>(value);
+        if (detail::takes_fixed_way(bits)) return detail::put_signed_fixed_float(out, bits);
+    }
+    return detail::put_other_plain_number(out, value);
 }
 
 template <typename Number>
 char *put_json_number(char *out, Number value) {
-    if (!detail::is_finite(value)) return detail::put_json_special(out);
-    return format_shortest(out, value);
+    if constexpr (std::is_same_v<Number, float>) {
+        const uint32_t bits = std::bit_cast<uint32_t>(value);
+        if (detail::takes_fixed_way(bits)) return detail::put_signed_fixed_float(out, bits);
+    }
+    return detail::put_other_json_number(out, value);
 }
 
 inline char *put_integer(char *out, int32_t value) { return format_long(out, value); }

@@ -154,21 +154,29 @@ inline char *put_fixed_float(char *out, uint32_t magnitude_bits) {
     return out + length;
 }
 
+// Whether a float's bits, either sign, are for put_fixed_float.
+inline bool takes_fixed_way(uint32_t bits) {
+    constexpr uint32_t first_fixed = first_exact_exponent << 23;
+    constexpr uint32_t end_fixed = (last_exact_exponent + 1) << 23;
+    return (bits & 0x7FFFFFFFu) - first_fixed < end_fixed - first_fixed;
+}
+
+inline char *put_signed_fixed_float(char *out, uint32_t bits) {
+    // The sign is always stored, and kept only for negatives.
+    *out = '-';
+    return put_fixed_float(out + (bits >> 31), bits & 0x7FFFFFFFu);
+}
+
 }  // namespace detail
 
 // The shortest form of a finite float; returns the end of what was
 // written, at most shortest_room bytes from out.
 inline char *format_shortest(char *out, float value) {
     const uint32_t bits = std::bit_cast<uint32_t>(value);
-    // The sign is always stored, and kept only for negatives.
+    if (detail::takes_fixed_way(bits)) return detail::put_signed_fixed_float(out, bits);
     *out = '-';
     out += bits >> 31;
-    const uint32_t magnitude_bits = bits & 0x7FFFFFFFu;
-    constexpr uint32_t first_fixed = detail::first_exact_exponent << 23;
-    constexpr uint32_t end_fixed = (detail::last_exact_exponent + 1) << 23;
-    if (magnitude_bits - first_fixed < end_fixed - first_fixed)
-        return detail::put_fixed_float(out, magnitude_bits);
-    return detail::put_any_float(out, magnitude_bits);
+    return detail::put_any_float(out, bits & 0x7FFFFFFFu);
 }
 
 inline char *format_shortest(char *out, double value) {

@@ -23,27 +23,20 @@ sizes=${*:-100}
 mkdir -p "$root"
 work=$(mktemp -d "$root/.plot.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/edge_tables.sh
+source "$here/bench/edge_tables.sh"
 if [ -n "${EPOCHREALTIME:-}" ]; then
   stamp() { printf -v "$1" '%s000' "${EPOCHREALTIME/[.,]/}"; }
 else
   stamp() { printf -v "$1" '%s' "$(date +%s%N)"; }
 fi
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
-# table NAME MB ORDER: generated once, moved into place whole.
-table() {
-  [ -f "$root/$1/edx" ] && return 0
-  local tmp; tmp=$(mktemp -d "$root/.gen.XXXXXX"); chmod 755 "$tmp"
-  "$tools/gen_edges" --out "$tmp" --mb "$2" --seed 42 --order "$3" >/dev/null
-  [ -f "$root/$1/edx" ] || { rm -rf "$root/$1"; mv -T "$tmp" "$root/$1" 2>/dev/null || true; }
-  rm -rf "$tmp"
-}
 
 summary=""
 for mb in $sizes; do
   for order in L M; do
     name=e$mb$order
-    table "$name" "$mb" "$order"
+    edge_table "$name" "$mb" "$order"
     tab=$root/$name/edg
     "$plot" "$tab" -o "$work/picture.svg"
     svg_bytes=$(stat -c %s "$work/picture.svg")

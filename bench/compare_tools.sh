@@ -25,16 +25,9 @@ bin=$here/build/bench/programs
 mkdir -p "$root"
 work=$(mktemp -d "$root/.tools.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/edge_tables.sh
+source "$here/bench/edge_tables.sh"
 
-# table NAME MB ORDER: generated once, moved into place whole.
-table() {
-  [ -f "$root/$1/edx" ] && return 0
-  local tmp; tmp=$(mktemp -d "$root/.gen.XXXXXX"); chmod 755 "$tmp"
-  "$tools/gen_edges" --out "$tmp" --mb "$2" --seed 42 --order "$3" >/dev/null
-  [ -f "$root/$1/edx" ] || { rm -rf "$root/$1"; mv -T "$tmp" "$root/$1" 2>/dev/null || true; }
-  rm -rf "$tmp"
-}
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 seconds() { local t0 t1; t0=$(date +%s%N); "$@" >/dev/null; t1=$(date +%s%N); echo $(( t1 - t0 )); }
 peak() { { /usr/bin/time -f '%M' "$@" >/dev/null; } 2>&1 | tail -n 1; }
 
@@ -51,7 +44,7 @@ summary=""
 for mb in $sizes; do
   for order in L M; do
     name=e$mb$order
-    table "$name" "$mb" "$order"
+    edge_table "$name" "$mb" "$order"
     tab=$root/$name/edg
     for n in "${names[@]}"; do : >"$work/$n"; done
     for n in "${names[@]}"; do $(command_of "$n") "$tab" >/dev/null; done   # warm-up
@@ -75,7 +68,7 @@ echo "ratio to tabcoords:$summary"
 
 # Peak memory of every format, on 1 MB and on the largest table.
 largest=$(tr ' ' '\n' <<<"$sizes" | sort -n | tail -n 1)
-table e1L 1 L
+edge_table e1L 1 L
 for mb in 1 "$largest"; do
   tab=$root/e${mb}L/edg
   line="peak KiB e${mb}L: tabcoords $(peak "$bin/tabcoords" "$tab")"

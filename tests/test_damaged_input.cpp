@@ -22,16 +22,10 @@
 #include "output_check.h"
 #include "platform.h"
 #include "program_runner.h"
+#include "sanitizer_build.h"
 #include "svg_check.h"
 #include "vpftable.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VPF_TESTS_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VPF_TESTS_SANITIZED 1
-#endif
-#endif
 #ifdef VPF_TESTS_SANITIZED
 #include <sanitizer/common_interface_defs.h>
 #endif

@@ -20,15 +20,9 @@
 #include "every_type_table.h"
 #include "fixture.h"
 #include "platform.h"
+#include "sanitizer_build.h"
 #include "vpftable.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VPF_TESTS_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VPF_TESTS_SANITIZED 1
-#endif
-#endif
 #ifdef VPF_TESTS_SANITIZED
 #include <sanitizer/lsan_interface.h>
 #endif

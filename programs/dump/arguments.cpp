@@ -8,13 +8,13 @@ namespace {
 
 const option_spec *find_long(std::span<const option_spec> specs, std::string_view name) {
     const auto found = std::find_if(specs.begin(), specs.end(),
-                                    [&](const option_spec &spec) { return spec.name == name; });
+                                    [&](const option_spec &rule) { return rule.name == name; });
     return found != specs.end() ? &*found : nullptr;
 }
 
 const option_spec *find_short(std::span<const option_spec> specs, char name) {
-    const auto found = std::find_if(specs.begin(), specs.end(), [&](const option_spec &spec) {
-        return spec.short_name != '\0' && spec.short_name == name;
+    const auto found = std::find_if(specs.begin(), specs.end(), [&](const option_spec &rule) {
+        return rule.short_name != '\0' && rule.short_name == name;
     });
     return found != specs.end() ? &*found : nullptr;
 }
@@ -46,17 +46,17 @@ private:
         const size_t equals = body.find('=');
         const std::string_view name = body.substr(0, equals);
         if (equals == std::string_view::npos && answer_builtin(name)) return;
-        const option_spec *spec = find_long(specs_, name);
-        if (spec == nullptr) {
+        const option_spec *rule = find_long(specs_, name);
+        if (rule == nullptr) {
             fail("unknown option '--" + std::string(name) + "'");
-        } else if (!spec->takes_value && equals != std::string_view::npos) {
+        } else if (!rule->takes_value && equals != std::string_view::npos) {
             fail("option '--" + std::string(name) + "' takes no value");
-        } else if (!spec->takes_value) {
-            parsed_.options.emplace_back(spec->name, std::string());
+        } else if (!rule->takes_value) {
+            parsed_.options.emplace_back(rule->name, std::string());
         } else if (equals != std::string_view::npos) {
-            parsed_.options.emplace_back(spec->name, std::string(body.substr(equals + 1)));
+            parsed_.options.emplace_back(rule->name, std::string(body.substr(equals + 1)));
         } else {
-            take_next_value(*spec, "--" + std::string(name));
+            take_next_value(*rule, "--" + std::string(name));
         }
     }
 
@@ -65,27 +65,27 @@ private:
             parsed_.help = true;
             return;
         }
-        const option_spec *spec = find_short(specs_, arg[1]);
-        if (spec == nullptr) {
+        const option_spec *rule = find_short(specs_, arg[1]);
+        if (rule == nullptr) {
             fail("unknown option '" + std::string(arg) + "'");
-        } else if (!spec->takes_value) {
+        } else if (!rule->takes_value) {
             if (arg.size() > 2)
                 fail("unknown option '" + std::string(arg) + "'");
             else
-                parsed_.options.emplace_back(spec->name, std::string());
+                parsed_.options.emplace_back(rule->name, std::string());
         } else if (arg.size() > 2) {
-            parsed_.options.emplace_back(spec->name, std::string(arg.substr(2)));
+            parsed_.options.emplace_back(rule->name, std::string(arg.substr(2)));
         } else {
-            take_next_value(*spec, std::string(arg.substr(0, 2)));
+            take_next_value(*rule, std::string(arg.substr(0, 2)));
         }
     }
 
-    void take_next_value(const option_spec &spec, const std::string &shown) {
+    void take_next_value(const option_spec &rule, const std::string &shown) {
         if (i_ + 1 >= argc_) {
             fail("option '" + shown + "' needs a value");
             return;
         }
-        parsed_.options.emplace_back(spec.name, std::string(argv_[++i_]));
+        parsed_.options.emplace_back(rule.name, std::string(argv_[++i_]));
     }
 
     bool answer_builtin(std::string_view name) {

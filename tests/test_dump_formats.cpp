@@ -63,11 +63,12 @@ std::string to_chars_form(Number value) {
 TEST(ShortestNumber, FloatsAreWhatToCharsWrites) {
     std::mt19937 random(14);
     std::vector<float> values = {
-        49.39f,  0.1f,      -0.0f,       0.0f,       1.0f,       16.0f,
-        1000.0f, 1024.0f,   123456.79f,  1e-7f,      3.4e38f,    1.17549435e-38f,
-        1e-45f,  100000.0f, 16777216.0f, 8.5625f,    9.9999995f, 999.99994f,
-        1e6f,    1e-4f,     1e-5f,       9.9999e-5f, 1e7f,       1e8f,
-        1.5e9f,  123e9f,    2e-45f,      8e-45f};
+        49.39f,     0.1f,      -0.0f,       0.0f,       1.0f,       16.0f,
+        1000.0f,    1024.0f,   123456.79f,  1e-7f,      3.4e38f,    1.17549435e-38f,
+        1e-45f,     100000.0f, 16777216.0f, 8.5625f,    9.9999995f, 999.99994f,
+        1e6f,       1e-4f,     1e-5f,       9.9999e-5f, 1e7f,       1e8f,
+        1.5e9f,     123e9f,    2e-45f,      8e-45f,     3.0f,       16777215.0f,
+        8388609.0f, 8388608.5f};
     for (uint64_t bits = 0; bits < (uint64_t(1) << 32); bits += 65521)
         values.push_back(std::bit_cast<float>(uint32_t(bits)));
     for (uint32_t exponent = 0; exponent < 255; ++exponent)

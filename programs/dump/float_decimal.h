@@ -156,9 +156,9 @@ inline float_decimal shortest_decimal(uint32_t c, decimal_scale scale, bool belo
 }
 
 // From 1 to 2^24 the same choice needs no approximation: there the float
-// times 10^-k, k from -7 to 0, is c * 5^-k / 2^shift exactly, below 2^41,
-// and half the interval is 5^-k / 2 in those units.  So every comparison
-// is between integers, in units of 2^-(shift + 1) of 10^k.
+// times 10^-k, k from -7 to 0, is c * 5^-k in units of 2^-(150 - biased +
+// k), exactly and below 2^41, and half the interval is 5^-k / 2 in those
+// units.  Doubled, every comparison is between integers.
 struct exact_scale {
     uint32_t five_power;  // 5^-k
     uint32_t shift;       // 151 - biased + k: from the doubled product to 10^k

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dump/number_text.h"
 #include "dump/output_sink.h"
 #include "dump/shortest_number.h"
 #include "dump/text_encoding.h"
@@ -103,6 +104,21 @@ TEST(ShortestNumber, DoublesAreWhatToCharsWrites) {
     EXPECT_EQ(shortest(double(49.39f)), "49.38999938964844");
     EXPECT_EQ(shortest(-1e300), "-1e+300");
     EXPECT_EQ(shortest(0.1 + 0.2), "0.30000000000000004");
+}
+
+// Integers take a word of eight digits up to 99999999 and the long way
+// beyond: every digit count, both signs, the ends of the range.
+TEST(NumberText, IntegersAreWhatToCharsWrites) {
+    std::vector<int32_t> values = {0, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+    for (int64_t power = 1; power <= 1000000000; power *= 10)
+        for (const int64_t near : {power - 1, power, power + 1, 7 * power, 10 * power - 1})
+            if (near <= INT32_MAX) values.insert(values.end(), {int32_t(near), int32_t(-near)});
+    for (uint64_t bits = 0; bits <= UINT32_MAX; bits += 65537)
+        values.push_back(int32_t(uint32_t(bits)));
+    for (const int32_t value : values) {
+        char text[dump::number_room];
+        EXPECT_EQ(std::string(text, dump::put_integer(text, value)), to_chars_form(value));
+    }
 }
 
 TEST(TextEncoding, JsonStringsEscapeAndReadBytesAsLatin1) {

@@ -60,6 +60,19 @@ char *put_json_number(char *out, Number value) {
     return detail::put_other_json_number(out, value);
 }
 
-inline char *put_integer(char *out, int32_t value) { return format_long(out, value); }
+// Integers of up to eight digits, nearly all in tables: one word of digits
+// with its leading zeros shifted out, in place of a division a digit pair.
+// May write up to 8 bytes past the end it returns.
+inline char *put_integer(char *out, int32_t value) {
+    *out = '-';
+    out += uint32_t(value) >> 31;
+    const uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+    if (magnitude >= 100000000) return detail::put_unsigned(out, magnitude);
+    const uint64_t digits = detail::eight_digit_values(magnitude);
+    // The lowest byte that is not a leading zero; the last digit of 0 is.
+    const unsigned zeros = unsigned(std::countr_zero(digits | uint64_t(1) << 56)) & 56u;
+    detail::put_digit_word(out, digits >> zeros | detail::ascii_zeros);
+    return out + 8 - zeros / 8;
+}
 
 }  // namespace dump

@@ -182,7 +182,7 @@ unsigned id_code(const key_triplet &key, int id) {
     return (unsigned(key.size_codes) >> (6 - 2 * id)) & 3u;
 }
 
-constexpr size_t key_room = 64;
+constexpr size_t key_room = 72;  // the longest key and the word its last id may overrun
 
 char *put_key(char *at, const key_triplet &key, style s) {
     const int32_t ids[3] = {key.row_id, key.tile_id, key.external_id};

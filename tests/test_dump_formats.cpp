@@ -106,6 +106,46 @@ TEST(ShortestNumber, DoublesAreWhatToCharsWrites) {
     EXPECT_EQ(shortest(0.1 + 0.2), "0.30000000000000004");
 }
 
+// Two floats of a position take their digits together when both have a
+// fraction in the fixed way: each pair of a sample, mixed with every other
+// kind of float, must read as the two written one by one.
+TEST(NumberText, FloatPairsAreTheirTwoFloats) {
+    std::mt19937 random(7);
+    std::vector<float> values = {1.5f,
+                                 -1.5f,
+                                 49.39f,
+                                 -179.99998f,
+                                 1.0f,
+                                 1000.25f,
+                                 16777215.0f,
+                                 8388608.5f,
+                                 0.5f,
+                                 1e-7f,
+                                 0.0f,
+                                 -0.0f,
+                                 3e38f,
+                                 std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
+    for (int i = 0; i < 2000; ++i) {
+        const auto exponent = uint32_t(127 + random() % 24);  // the fixed way
+        values.push_back(std::bit_cast<float>(
+            uint32_t(exponent << 23 | (random() & 0x7FFFFFu) | (random() & 1u) << 31)));
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        const float x = values[i], y = values[(i * 7 + 3) % values.size()];
+        char one[2 * dump::number_room + 1], pair[2 * dump::number_room + 1];
+        char *end = dump::put_plain_number(one, x);
+        *end++ = ' ';
+        end = dump::put_plain_number(end, y);
+        ASSERT_EQ(std::string(pair, dump::put_plain_pair(pair, x, y, ' ')), std::string(one, end))
+            << std::bit_cast<uint32_t>(x) << ' ' << std::bit_cast<uint32_t>(y);
+        end = dump::put_json_number(one, x);
+        *end++ = ',';
+        end = dump::put_json_number(end, y);
+        ASSERT_EQ(std::string(pair, dump::put_json_pair(pair, x, y)), std::string(one, end));
+    }
+}
+
 // Integers take a word of eight digits up to 99999999 and the long way
 // beyond: every digit count, both signs, the ends of the range.
 TEST(NumberText, IntegersAreWhatToCharsWrites) {

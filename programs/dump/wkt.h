@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "dump/number_text.h"
 #include "dump/output_sink.h"
@@ -54,10 +55,14 @@ inline constexpr size_t position_room = 3 * number_room + 8;
 
 // "x y" or "x y z".
 template <typename Position>
-char *put_wkt_axes(char *at, const Position &p) {
-    at = put_plain_number(at, p.x);
-    *at++ = ' ';
-    at = put_plain_number(at, p.y);
+DUMP_INLINE char *put_wkt_axes(char *at, const Position &p) {
+    if constexpr (std::is_same_v<decltype(p.x), float>) {
+        at = put_plain_pair(at, p.x, p.y, ' ');
+    } else {
+        at = put_plain_number(at, p.x);
+        *at++ = ' ';
+        at = put_plain_number(at, p.y);
+    }
     if constexpr (has_z<Position>) {
         *at++ = ' ';
         at = put_plain_number(at, p.z);
@@ -67,11 +72,15 @@ char *put_wkt_axes(char *at, const Position &p) {
 
 // "[x,y]" or "[x,y,z]"; a coordinate that is not a finite number is null.
 template <typename Position>
-char *put_json_position(char *at, const Position &p) {
+DUMP_INLINE char *put_json_position(char *at, const Position &p) {
     *at++ = '[';
-    at = put_json_number(at, p.x);
-    *at++ = ',';
-    at = put_json_number(at, p.y);
+    if constexpr (std::is_same_v<decltype(p.x), float>) {
+        at = put_json_pair(at, p.x, p.y);
+    } else {
+        at = put_json_number(at, p.x);
+        *at++ = ',';
+        at = put_json_number(at, p.y);
+    }
     if constexpr (has_z<Position>) {
         *at++ = ',';
         at = put_json_number(at, p.z);

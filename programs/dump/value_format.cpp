@@ -313,7 +313,7 @@ void write_drawable_positions(output &out, const Position *positions, int32_t co
     }
     out.text(drawable == 1 ? "{\"type\":\"Point\",\"coordinates\":"
                            : "{\"type\":\"LineString\",\"coordinates\":[");
-    const auto put = [](char *at, const Position &p) { return put_json_position(at, p); };
+    const json_position_form put;
     if (drawable == count) {
         write_position_list(out, positions, count, ",", put);
     } else {

@@ -42,12 +42,12 @@ constexpr bool has_z = requires(Position p) {
     p.z;
 };
 
+// Without a branch, so that a loop over many positions needs none.
 template <typename Position>
 bool all_axes_finite(const Position &p) {
-    if constexpr (has_z<Position>) {
-        if (!detail::is_finite(p.z)) return false;
-    }
-    return detail::is_finite(p.x) && detail::is_finite(p.y);
+    bool finite = detail::is_finite(p.x) & detail::is_finite(p.y);
+    if constexpr (has_z<Position>) finite &= detail::is_finite(p.z);
+    return finite;
 }
 
 // Room one position takes in any form.
@@ -88,6 +88,21 @@ DUMP_INLINE char *put_json_position(char *at, const Position &p) {
     *at++ = ']';
     return at;
 }
+
+// The two forms for write_position_list, each call inline.
+struct wkt_axes_form {
+    template <typename Position>
+    DUMP_INLINE char *operator()(char *at, const Position &p) const {
+        return put_wkt_axes(at, p);
+    }
+};
+
+struct json_position_form {
+    template <typename Position>
+    DUMP_INLINE char *operator()(char *at, const Position &p) const {
+        return put_json_position(at, p);
+    }
+};
 
 // The positions, separator before each but the first, in batches: one
 // reservation of room for a batch rather than one a position.  Batches stay

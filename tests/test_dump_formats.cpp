@@ -280,10 +280,17 @@ struct expected_forms {
     std::string text, csv, json;
 };
 
+// The writers a table's columns get write the same as the value functions.
 void expect_forms(const column_case &c, const expected_forms &forms, const std::string &what) {
     EXPECT_EQ(c.text(), " = " + forms.text) << what;
     EXPECT_EQ(c.csv(), forms.csv) << what;
     EXPECT_EQ(c.json(), forms.json) << what;
+    const auto by = [&](dump::value_writer writer) {
+        return written(
+            [&](dump::output &out) { writer(out, c.column, c.value, dump::byte_form::utf8); });
+    };
+    EXPECT_EQ(by(dump::csv_writer(c.column)), forms.csv) << what;
+    EXPECT_EQ(by(dump::json_writer(c.column)), forms.json) << what;
 }
 
 TEST(ValueFormat, NumbersWithTheirNullValuesAndSpecialFloats) {

@@ -184,9 +184,10 @@ unsigned id_code(const key_triplet &key, int id) {
 
 constexpr size_t key_room = 72;  // the longest key and the word its last id may overrun
 
-char *put_key(char *at, const key_triplet &key, style s) {
+template <style s>
+char *put_key(char *at, const key_triplet &key) {
     const int32_t ids[3] = {key.row_id, key.tile_id, key.external_id};
-    if (s == style::json) {
+    if constexpr (s == style::json) {
         constexpr std::string_view names[3] = {"\"row\":", "\"tile\":", "\"external\":"};
         *at++ = '{';
         bool first = true;
@@ -216,13 +217,17 @@ void write_keys(output &out, const column_def &column, const field_value &value,
         if (count == 0)
             write_null(out, s);
         else
-            out.commit_to(put_key(out.reserve(key_room), key_of(value, 0), s));
+            out.commit_to(s == style::json
+                              ? put_key<style::json>(out.reserve(key_room), key_of(value, 0))
+                              : put_key<style::csv>(out.reserve(key_room), key_of(value, 0)));
         return;
     }
     if (s == style::json) out.character('[');
     for (int32_t i = 0; i < count; ++i) {
         if (i > 0) write_separator(out, s);
-        out.commit_to(put_key(out.reserve(key_room), key_of(value, i), s));
+        out.commit_to(s == style::json
+                          ? put_key<style::json>(out.reserve(key_room), key_of(value, i))
+                          : put_key<style::csv>(out.reserve(key_room), key_of(value, i)));
     }
     if (s == style::json) out.character(']');
 }
@@ -274,6 +279,41 @@ bool is_empty_array(const column_def &column, const field_value &value) {
     }
 }
 
+// The writers a table's columns get once, in place of the dispatch on
+// type and count for every value: the two columns of one element that
+// fill most rows of large tables, integers and key triplets, directly;
+// every other through write_value.
+template <style s>
+void write_any_value(output &out, const column_def &column, const field_value &value,
+                     byte_form form) {
+    write_value(out, column, value, s, s == style::json ? byte_form::utf8 : form);
+}
+
+template <style s>
+void write_one_integer(output &out, const column_def &, const field_value &value, byte_form) {
+    int32_t element = -2147483647;
+    if (elements_in(value) > 0) std::memcpy(&element, value.data, sizeof element);
+    if (element == -2147483647)
+        write_null(out, s);
+    else
+        out.commit_to(put_integer(out.reserve(number_room), element));
+}
+
+template <style s>
+void write_one_key(output &out, const column_def &, const field_value &value, byte_form) {
+    if (elements_in(value) == 0)
+        write_null(out, s);
+    else
+        out.commit_to(put_key<s>(out.reserve(key_room), key_of(value, 0)));
+}
+
+template <style s>
+value_writer writer_for(const column_def &column) {
+    if (is_single(column) && column.type_code == 'I') return write_one_integer<s>;
+    if (is_single(column) && column.type_code == 'K') return write_one_key<s>;
+    return write_any_value<s>;
+}
+
 }  // namespace
 
 bool is_dumped(const column_def &column) {
@@ -298,6 +338,10 @@ void write_csv_value(output &out, const column_def &column, const field_value &v
 void write_json_value(output &out, const column_def &column, const field_value &value) {
     write_value(out, column, value, style::json, byte_form::utf8);
 }
+
+value_writer csv_writer(const column_def &column) { return writer_for<style::csv>(column); }
+
+value_writer json_writer(const column_def &column) { return writer_for<style::json>(column); }
 
 namespace {
 

@@ -162,9 +162,11 @@ inline float_decimal shortest_decimal(uint32_t c, decimal_scale scale, bool belo
 // half of one product, whatever the exponent, and every comparison is
 // between integers.
 struct alignas(32) exact_scale {
-    uint64_t multiplier;  // 5^-k * 2^(biased - 118 - k): c times it is the float
-    uint32_t unit;        // 10^-k, one in the decimal's digits
-    uint32_t to_eight;    // 10^(8 + k), from -k places to eight
+    uint64_t multiplier;   // 5^-k * 2^(biased - 118 - k): c times it is the float
+    uint64_t half;         // multiplier / 2: half the interval
+    uint32_t unit;         // 10^-k, one in the decimal's digits
+    uint32_t to_eight;     // 10^(8 + k), from -k places to eight
+    uint32_t whole_shift;  // 150 - biased: c shifted by it is the whole part
     int k;
 };
 
@@ -182,8 +184,9 @@ inline constexpr std::array<exact_scale, last_exact_exponent - first_exact_expon
                 five_power *= 5;
                 unit *= 10;
             }
-            scales[biased - first_exact_exponent] = {five_power << (int(biased) - 118 - k), unit,
-                                                     100000000 / unit, k};
+            const uint64_t multiplier = five_power << (int(biased) - 118 - k);
+            scales[biased - first_exact_exponent] = {multiplier,       multiplier / 2, unit,
+                                                     100000000 / unit, 150 - biased,   k};
         }
         return scales;
     }();
@@ -205,7 +208,7 @@ inline float_decimal exact_shortest_decimal(uint32_t c, const exact_scale &scale
     // The distance and the half interval are whole multiples of
     // 2^(biased - 151 - k), so "at most the half, less one" is "below the
     // half": the ends are c's when c is even.
-    const uint64_t reach = (scale.multiplier >> 1) - (c & 1u);
+    const uint64_t reach = scale.half - (c & 1u);
     const uint32_t ten_in = 0u - uint32_t(uint64_t(off < 0 ? -off : off) <= reach);
     return {nearest ^ ((nearest ^ ten) & ten_in), scale.k};
 }

@@ -171,7 +171,7 @@ inline bool split_fixed(uint32_t magnitude_bits, fixed_decimal &parts) {
     const uint32_t c = (magnitude_bits & 0x7FFFFFu) | 0x800000u;
     const exact_scale &scale = exact_scales[biased - first_exact_exponent];
     const float_decimal decimal = exact_shortest_decimal(c, scale);
-    const uint32_t whole = c >> (150 - biased);
+    const uint32_t whole = c >> scale.whole_shift;
     const uint32_t fraction = decimal.digits - whole * scale.unit;
     parts = {whole, fraction * scale.to_eight};
     return fraction - 1 < scale.unit - 1;

@@ -184,31 +184,39 @@ unsigned id_code(const key_triplet &key, int id) {
 
 constexpr size_t key_room = 72;  // the longest key and the word its last id may overrun
 
+// One id of a key triplet: in JSON a member, after a comma unless it is the
+// first, nothing when absent; else the id or "-".  Each with its name's
+// length known, so that the names are stores rather than copies.
+char *put_json_id(char *at, unsigned code, int32_t id, std::string_view name, bool &first) {
+    if (code == 0) return at;
+    *at = ',';
+    at += first ? 0 : 1;
+    first = false;
+    return put_integer(detail::put_text(at, name), id);
+}
+
+char *put_plain_id(char *at, unsigned code, int32_t id) {
+    if (code != 0) return put_integer(at, id);
+    *at = '-';
+    return at + 1;
+}
+
 template <style s>
 char *put_key(char *at, const key_triplet &key) {
-    const int32_t ids[3] = {key.row_id, key.tile_id, key.external_id};
     if constexpr (s == style::json) {
-        constexpr std::string_view names[3] = {"\"row\":", "\"tile\":", "\"external\":"};
         *at++ = '{';
         bool first = true;
-        for (int id = 0; id < 3; ++id) {
-            if (id_code(key, id) == 0) continue;
-            if (!first) *at++ = ',';
-            first = false;
-            at = detail::put_text(at, names[id]);
-            at = put_integer(at, ids[id]);
-        }
+        at = put_json_id(at, id_code(key, 0), key.row_id, "\"row\":", first);
+        at = put_json_id(at, id_code(key, 1), key.tile_id, "\"tile\":", first);
+        at = put_json_id(at, id_code(key, 2), key.external_id, "\"external\":", first);
         *at++ = '}';
         return at;
     }
-    for (int id = 0; id < 3; ++id) {
-        if (id > 0) *at++ = '/';
-        if (id_code(key, id) == 0)
-            *at++ = '-';
-        else
-            at = put_integer(at, ids[id]);
-    }
-    return at;
+    at = put_plain_id(at, id_code(key, 0), key.row_id);
+    *at++ = '/';
+    at = put_plain_id(at, id_code(key, 1), key.tile_id);
+    *at++ = '/';
+    return put_plain_id(at, id_code(key, 2), key.external_id);
 }
 
 void write_keys(output &out, const column_def &column, const field_value &value, style s) {

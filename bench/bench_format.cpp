@@ -1,13 +1,16 @@
 // The dump programs' number conversions: "%ld" of the ids and "%f" of the
-// coordinates, against snprintf for scale.
+// coordinates, against snprintf for scale; the shortest form of floats
+// against std::to_chars, which gives the same characters.
 #include <benchmark/benchmark.h>
 
 #include <bit>
+#include <charconv>
 #include <cstdio>
 #include <random>
 #include <vector>
 
 #include "dump/number_format.h"
+#include "dump/shortest_number.h"
 
 namespace {
 
@@ -73,8 +76,34 @@ void snprintf_fixed_values(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+void format_shortest_values(benchmark::State &state) {
+    const std::vector<float> values = some_floats(state.range(0) != 0);
+    char out[dump::shortest_room];
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(dump::format_shortest(out, values[i]));
+        benchmark::ClobberMemory();
+        i = (i + 1) % value_count;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void to_chars_shortest_values(benchmark::State &state) {
+    const std::vector<float> values = some_floats(state.range(0) != 0);
+    char out[64];
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::to_chars(out, out + sizeof out, values[i]).ptr);
+        benchmark::ClobberMemory();
+        i = (i + 1) % value_count;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
 BENCHMARK(format_long_ids);
 BENCHMARK(format_fixed_values)->Arg(0)->Arg(1)->ArgName("any_bits");
 BENCHMARK(snprintf_fixed_values)->Arg(0)->Arg(1)->ArgName("any_bits");
+BENCHMARK(format_shortest_values)->Arg(0)->Arg(1)->ArgName("any_bits");
+BENCHMARK(to_chars_shortest_values)->Arg(0)->Arg(1)->ArgName("any_bits");

@@ -1,7 +1,7 @@
 // Compares the dump library's shortest form of floats with std::to_chars on
-// every float of the magnitudes its short ways cover (biased exponents 100
-// to 160, both signs) and prints the number of differences; exit status 1
-// if any.  About 20 seconds on 15 cores.
+// every finite float bit pattern, both signs, subnormals and zeros
+// included, and prints the number of differences; exit status 1 if any.
+// NaN and the infinities are the callers' to write.
 //   build/bench/bench/shortest_check [THREADS]
 #include <algorithm>
 #include <atomic>
@@ -27,8 +27,7 @@ int main(int argc, char **argv) {
             uint64_t found = 0;
             uint64_t seen = 0;
             for (uint64_t bits = t; bits < (uint64_t(1) << 32); bits += threads) {
-                const uint32_t exponent = (uint32_t(bits) >> 23) & 0xFFu;
-                if (exponent < 100 || exponent > 160) continue;
+                if ((uint32_t(bits) & 0x7F800000u) == 0x7F800000u) continue;
                 const float value = std::bit_cast<float>(uint32_t(bits));
                 char ours[dump::number_room];
                 char theirs[64];

@@ -54,35 +54,48 @@ std::string to_chars_form(Number value) {
     return {text, std::to_chars(text, text + sizeof text, value).ptr};
 }
 
-// The short ways for floats must give exactly what std::to_chars gives.
-// Every float of the magnitudes they cover was compared once (0
-// differences); here every exponent is sampled, with the neighbours of
-// powers of two and of decimals with few digits.
+// Floats must give exactly what std::to_chars gives.  Every finite float
+// is compared by bench/shortest_check; here a sample: every 65521st bit
+// pattern, every exponent at random, the neighbours of each power of two
+// (whose interval is narrower below), the ends of the fixed-notation way
+// (1 and 2^24), the switches between fixed and scientific notation, and
+// floats half way between two shortest candidates (the even one wins).
 TEST(ShortestNumber, FloatsAreWhatToCharsWrites) {
     std::mt19937 random(14);
-    std::vector<float> values = {49.39f,     0.1f,       -0.0f,       0.0f,
-                                 1.0f,       16.0f,      1000.0f,     1024.0f,
-                                 123456.79f, 1e-7f,      3.4e38f,     1.17549435e-38f,
-                                 1e-45f,     100000.0f,  16777216.0f, 8.5625f,
-                                 9.9999995f, 999.99994f, 1e6f};
+    std::vector<float> values = {
+        49.39f,     0.1f,      -0.0f,       0.0f,       1.0f,       16.0f,
+        1000.0f,    1024.0f,   123456.79f,  1e-7f,      3.4e38f,    1.17549435e-38f,
+        1e-45f,     100000.0f, 16777216.0f, 8.5625f,    9.9999995f, 999.99994f,
+        1e6f,       1e-4f,     1e-5f,       9.9999e-5f, 1e7f,       1e8f,
+        1.5e9f,     123e9f,    2e-45f,      8e-45f,     3.0f,       16777215.0f,
+        8388609.0f, 8388608.5f};
+    for (uint64_t bits = 0; bits < (uint64_t(1) << 32); bits += 65521)
+        values.push_back(std::bit_cast<float>(uint32_t(bits)));
     for (uint32_t exponent = 0; exponent < 255; ++exponent)
-        for (int i = 0; i < 4000; ++i) {
+        for (int i = 0; i < 1000; ++i) {
             const uint32_t bits = exponent << 23 | (random() & 0x7FFFFFu) | (random() & 1u) << 31;
             values.push_back(std::bit_cast<float>(bits));
         }
-    for (const float decimal : {49.39f, 35.933868f, 0.5f, 180.0f, 12.25f, 7.1f})
+    for (const float decimal : {49.39f, 35.933868f, 0.5f, 180.0f, 12.25f, 7.1f, 1.0f, 16777216.0f,
+                                10000000.0f, 100000000.0f})
         for (int step = -50; step <= 50; ++step)
             values.push_back(std::bit_cast<float>(std::bit_cast<uint32_t>(decimal) + step));
-    for (uint32_t exponent = 100; exponent < 160; ++exponent)
+    for (uint32_t exponent = 1; exponent < 255; ++exponent)
         for (int step = -3; step <= 3; ++step)
             values.push_back(std::bit_cast<float>(uint32_t(int32_t(exponent << 23) + step)));
+    for (const uint32_t tie : {0x39800000u, 0x3AC00000u, 0x3E020000u, 0x3F808000u, 0x3FA48000u})
+        values.push_back(std::bit_cast<float>(tie));
     for (const float value : values) {
         if (!std::isfinite(value)) continue;
         ASSERT_EQ(shortest(value), to_chars_form(value)) << std::bit_cast<uint32_t>(value);
+        ASSERT_EQ(shortest(-value), to_chars_form(-value)) << std::bit_cast<uint32_t>(value);
     }
     EXPECT_EQ(shortest(49.39f), "49.39");
     EXPECT_EQ(shortest(-0.0f), "-0");
     EXPECT_EQ(shortest(1e-7f), "1e-07");
+    EXPECT_EQ(shortest(1.00390625f), "1.0039062");  // a tie: 1.0039062 and 1.0039063
+    EXPECT_EQ(shortest(16777216.0f), "16777216");
+    EXPECT_EQ(shortest(1e10f), "1e+10");
 }
 
 TEST(ShortestNumber, DoublesAreWhatToCharsWrites) {
@@ -293,6 +306,33 @@ TEST(ValueFormat, CoordinatesAsPositionsAndWkt) {
     expect_forms(of<coord_2f>('C', -1, {{nan, 1}, {2, 3}}),
                  {"LINESTRING (nan 1, 2 3)", "\"LINESTRING (nan 1, 2 3)\"", "[[null,1],[2,3]]"},
                  "NaN");
+}
+
+// Long lines go out in batches of positions and fill the sink's buffer
+// more than once: every position arrives, once, with its separator.
+TEST(ValueFormat, LongLinesCrossBatchesAndTheBuffer) {
+    std::vector<coord_2f> line;
+    std::string wkt = "LINESTRING (";
+    std::string json = "[";
+    std::string geometry = "{\"type\":\"LineString\",\"coordinates\":[";
+    for (int i = 0; i < 6000; ++i) {
+        const coord_2f p{float(i) * 0.37f - 900.0f, 1.0f / float(i + 1)};
+        line.push_back(p);
+        const std::string x = to_chars_form(p.x), y = to_chars_form(p.y);
+        wkt += (i > 0 ? ", " : "") + x + " " + y;
+        json += (i > 0 ? ",[" : "[") + x + "," + y + "]";
+    }
+    geometry += json.substr(1) + "]}";
+    wkt += ")";
+    json += "]";
+    const column_case c = of<coord_2f>('C', -1, line);
+    ASSERT_GT(wkt.size(), 2 * dump::output::capacity);
+    EXPECT_EQ(c.csv(), "\"" + wkt + "\"");
+    EXPECT_EQ(c.json(), json);
+    EXPECT_EQ(written([&](dump::output &out) {
+                  dump::write_geojson_geometry(out, c.column.type_code, c.value);
+              }),
+              geometry);
 }
 
 TEST(ValueFormat, GeoJsonGeometriesLeaveOutPositionsThatCannotBeDrawn) {

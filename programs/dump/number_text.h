@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "dump/number_format.h"
 #include "dump/shortest_number.h"
@@ -16,37 +17,47 @@ namespace dump {
 // Room any one number takes, "null" and "-inf" included.
 inline constexpr size_t number_room = shortest_room;
 
-// A finite float's shortest form, floats of 16 to 1024 (most
-// coordinates) straight to their short way; nullptr for NaN and the
-// infinities, which have no short way.
-inline char *put_finite_float(char *out, float value) {
-    const uint32_t bits = std::bit_cast<uint32_t>(value);
-    const uint32_t exponent = (bits >> 23) & 0xFFu;
-    if (exponent - detail::first_six_place_exponent <=
-            detail::last_decimal_exponent - detail::first_six_place_exponent &&
-        (bits & 0x7FFFFFu) != 0) {
-        if (char *end = detail::put_decimal_float<6>(out, bits, exponent)) return end;
-    }
-    if (!std::isfinite(value)) return nullptr;
-    return format_shortest(out, value);
-}
+namespace detail {
 
-inline char *put_finite_float(char *out, double value) {
-    if (!std::isfinite(value)) return nullptr;
+// Everything but the floats of put_fixed_float, out of line, so that those
+// reach it by a jump.
+template <typename Number>
+DUMP_OUT_OF_LINE char *put_other_plain_number(char *out, Number value) {
+    if (std::isnan(value)) return put_text(out, "nan");
+    if (std::isinf(value)) return put_text(out, value < 0 ? "-inf" : "inf");
     return format_shortest(out, value);
 }
 
 template <typename Number>
+DUMP_OUT_OF_LINE char *put_other_json_number(char *out, Number value) {
+    if (!std::isfinite(value)) return put_text(out, "null");
+    return format_shortest(out, value);
+}
+
+inline bool is_finite(float value) {
+    return (std::bit_cast<uint32_t>(value) & 0x7F800000u) != 0x7F800000u;
+}
+
+inline bool is_finite(double value) { return std::isfinite(value); }
+
+}  // namespace detail
+
+template <typename Number>
 char *put_plain_number(char *out, Number value) {
-    if (char *end = put_finite_float(out, value)) return end;
-    if (std::isnan(value)) return detail::put_text(out, "nan");
-    return detail::put_text(out, value < 0 ? "-inf" : "inf");
+    if constexpr (std::is_same_v<Number, float>) {
+        const uint32_t bits = std::bit_cast<uint32_t>(value);
+        if (detail::takes_fixed_way(bits)) return detail::put_signed_fixed_float(out, bits);
+    }
+    return detail::put_other_plain_number(out, value);
 }
 
 template <typename Number>
 char *put_json_number(char *out, Number value) {
-    if (char *end = put_finite_float(out, value)) return end;
-    return detail::put_text(out, "null");
+    if constexpr (std::is_same_v<Number, float>) {
+        const uint32_t bits = std::bit_cast<uint32_t>(value);
+        if (detail::takes_fixed_way(bits)) return detail::put_signed_fixed_float(out, bits);
+    }
+    return detail::put_other_json_number(out, value);
 }
 
 inline char *put_integer(char *out, int32_t value) { return format_long(out, value); }

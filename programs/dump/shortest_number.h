@@ -4,23 +4,20 @@
 // 49.39.  Finite values only; the callers decide how NaN and the
 // infinities are written.
 //
-// Floats of the magnitudes coordinates have take short ways that give the
-// same characters as std::to_chars (compared over every float they cover):
-// from 1 to 1024 the nearest decimal of 6 or 7 places with as many digits
-// rounded away as still read back, without a branch on the digits; from
-// 2^-16 to 2^24 the nearest decimal of d places, tried for d going down
-// from the number of places that is sure to read back.  Everything else,
-// and every case near a tie, goes to std::to_chars itself.
+// Floats take their digits from float_decimal.h and are laid out here,
+// those from 1 to 2^24 (most coordinates) the short way in fixed notation.
+// The result is character for character what std::to_chars writes
+// (compared on every finite float by bench/shortest_check).  Doubles go to
+// std::to_chars itself.
 #pragma once
 
-#include <array>
 #include <bit>
 #include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "dump/float_decimal.h"
 #include "dump/number_format.h"
 
 namespace dump {
@@ -31,238 +28,143 @@ inline constexpr size_t shortest_room = 32;
 
 namespace detail {
 
-// The short way covers the biased float exponents 111 to 150: magnitudes
-// from 2^-16 to below 2^24, where a float's spacing is at most 1 and 12
-// places are enough.  A float is its 24-bit significand times 2^(exponent
-// - 150), so the float times 10^d is significand * 5^d / 2^(150 -
-// exponent - d): at most 52 bits over a power of two, in exact integers.
-inline constexpr uint32_t first_short_exponent = 111;
-inline constexpr uint32_t last_short_exponent = 150;
-inline constexpr int most_places = 12;
+// Eight decimal digits of a value below 10^8, each in one byte of the
+// word, the first in the lowest: four lanes of two digits split into
+// eight of one by multiplications, no division.
+inline uint64_t eight_digit_values(uint32_t value) {
+    const uint32_t upper = value / 10000;
+    uint64_t lanes = upper | uint64_t(value - upper * 10000) << 32;
+    const uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007Fu;  // lane / 100
+    lanes = hundreds | (lanes - hundreds * 100) << 16;
+    const uint64_t tens = ((lanes * 103) >> 10) & 0x000F000F000F000Fu;  // lane / 10
+    return tens | (lanes - tens * 10) << 8;
+}
 
-inline constexpr std::array<uint64_t, most_places + 1> powers_of_five = [] {
-    std::array<uint64_t, most_places + 1> powers{};
-    uint64_t power = 1;
-    for (uint64_t &p : powers) {
-        p = power;
-        power *= 5;
+inline constexpr uint64_t ascii_zeros = 0x3030303030303030u;
+
+// The word's bytes in memory, the lowest first.
+inline void put_digit_word(char *out, uint64_t word) {
+    if constexpr (little_endian) {
+        std::memcpy(out, &word, 8);
+    } else {
+        for (int i = 0; i < 8; ++i) out[i] = char(word >> (8 * i));
     }
-    return powers;
-}();
+}
 
-// For each exponent of the short way: the fewest places d at which the
-// decimals lie closer together than the float's spacing, 10^d > 2^(150 -
-// exponent), so that the nearest of them always reads back.
-inline constexpr std::array<uint8_t, 256> sure_places = [] {
-    std::array<uint8_t, 256> places{};
-    for (uint32_t e = first_short_exponent; e <= last_short_exponent; ++e) {
-        const uint64_t inverse_spacing = uint64_t(1) << (150 - e);
-        uint8_t d = 0;
-        for (uint64_t power = 1; power <= inverse_spacing; power *= 10) ++d;
-        places[e] = d;
-    }
-    return places;
-}();
-
-// The nearest decimal with these places, in units of 10^-places, and
-// whether it reads back to the float: whether it lies within half the
-// float's spacing, |digits - value| < 5^places / 2^(shift + 1) with the
-// value scaled by 2^shift.  Two decimals equally near are left to
-// std::to_chars (unsure).  A decimal exactly half way cannot happen: 5^d
-// is odd.
-struct place_trial {
-    uint64_t digits;
-    bool reads_back;
-    bool unsure;
+// The digits of a decimal written out, and how many: with trailing zeros
+// removed, the decimal is digits * 10^exponent.
+struct trimmed_decimal {
+    uint32_t digits;
+    int exponent;
+    int count;
 };
 
-inline place_trial try_places(uint64_t significand, uint32_t exponent, int places) {
-    const uint64_t scaled = significand * powers_of_five[size_t(places)];
-    const int shift = int(150 - exponent) - places;
-    if (shift <= 0) return {scaled << -shift, true, false};
-    const uint64_t half = uint64_t(1) << (shift - 1);
-    const uint64_t digits = (scaled + half) >> shift;
-    const uint64_t rest = scaled - (digits << shift);  // modulo 2^64: -half to half - 1
-    const uint64_t off = rest > half ? (digits << shift) - scaled : rest;
-    return {digits, 2 * off < powers_of_five[size_t(places)], off == half};
-}
-
-inline constexpr std::array<uint64_t, most_places + 1> powers_of_ten_to_places = [] {
-    std::array<uint64_t, most_places + 1> powers{};
-    uint64_t power = 1;
-    for (uint64_t &p : powers) {
-        p = power;
-        power *= 10;
+inline trimmed_decimal trimmed(float_decimal decimal) {
+    while (decimal.digits % 10 == 0) {
+        decimal.digits /= 10;
+        ++decimal.exponent;
     }
-    return powers;
-}();
-
-// "e+XX" and the digits, with a point after the first of several.
-inline int scientific_length(int significant) {
-    return significant + (significant > 1 ? 1 : 0) + 4;
+    return {decimal.digits, decimal.exponent, digit_count(decimal.digits)};
 }
 
-// An integer, unless its trailing zeros make the scientific form shorter.
-inline char *put_whole_decimal(char *out, uint64_t digits, bool negative) {
-    const int count = digit_count(digits);
-    int significant = count;
-    for (uint64_t rest = digits; rest % 10 == 0; rest /= 10) --significant;
-    if (scientific_length(significant) < count) return nullptr;
-    if (negative) *out++ = '-';
-    return put_unsigned(out, digits);
+// "1.2345e-07": the digits with a point after the first of several, then
+// the power of ten in at least two digits (a float's have at most two).
+inline char *put_scientific(char *out, trimmed_decimal decimal) {
+    put_digits_before(out + 1 + decimal.count, decimal.digits);
+    out[0] = out[1];
+    out[1] = '.';
+    out += decimal.count + (decimal.count > 1 ? 1 : 0);
+    const int power = decimal.exponent + decimal.count - 1;
+    out[0] = 'e';
+    out[1] = power < 0 ? '-' : '+';
+    put_pair(out + 2, unsigned(power < 0 ? -power : power));
+    return out + 4;
 }
 
-// digits / 10^places, places > 0, given the float's whole part: the
-// decimal's whole part is the same or, rounded up, one more.  Its last
-// digit is not 0, or one place fewer would have read back; so with a
-// whole part the fixed form is the shorter.  Every digit is stored once,
-// straight where it belongs.
-inline char *put_decimal(char *out, uint64_t digits, int places, uint64_t whole, bool negative) {
-    const uint64_t scale = powers_of_ten_to_places[size_t(places)];
-    uint64_t fraction = digits - whole * scale;
-    if (fraction >= scale) {
-        ++whole;
-        fraction -= scale;
+inline constexpr int scientific_length(int count) { return count + (count > 1 ? 1 : 0) + 4; }
+
+// Any finite float's magnitude: the digits, then whichever notation is
+// shorter.
+DUMP_OUT_OF_LINE inline char *put_any_float(char *out, uint32_t magnitude_bits) {
+    if (magnitude_bits == 0) {
+        *out = '0';
+        return out + 1;
     }
-    if (whole == 0 && scientific_length(digit_count(fraction)) < places + 2) return nullptr;
-    if (negative) *out++ = '-';
-    // The common case, a few hundred units at most, as "%f" writes it; the
-    // decimals past places are overwritten by what follows.
-    if (whole < 1000 && places <= 6) {
-        const uint64_t millionths =
-            whole * 1000000 + fraction * powers_of_ten_to_places[size_t(6 - places)];
-        return put_small_fixed(out, uint32_t(millionths)) - (6 - places);
+    const trimmed_decimal decimal = trimmed(shortest_decimal(magnitude_bits));
+    const int count = decimal.count;
+    const int exponent = decimal.exponent;
+    const int science = scientific_length(count);
+    if (exponent >= 0) {
+        // A whole number: fixed notation writes the float's own digits,
+        // which from 2^24 on need not be the shortest's followed by zeros.
+        if (count + exponent > science) return put_scientific(out, decimal);
+        if (magnitude_bits < 0x4B800000u) {  // below 2^24: the same
+            put_digits_before(out + count, decimal.digits);
+            std::memcpy(out + count, "00000000", 8);
+            return out + count + exponent;
+        }
+        const uint32_t c = (magnitude_bits & 0x7FFFFFu) | 0x800000u;
+        return put_unsigned(out, uint64_t(c) << ((magnitude_bits >> 23) - 150));
     }
-    out = put_unsigned(out, whole);
-    *out++ = '.';
-    std::memcpy(out, "000000000000", size_t(most_places));
-    put_digits_before(out + places, fraction);
-    return out + places;
-}
-
-// The general short way, for exponents 111 to 150.
-inline char *put_short_float_exactly(char *out, uint32_t bits, uint32_t exponent) {
-    const uint32_t fraction = bits & 0x7FFFFFu;
-    const uint64_t significand = fraction | 0x800000u;
-    int places = sure_places[exponent];
-    place_trial best = try_places(significand, exponent, places);
-    if (best.unsure) return nullptr;
-    while (places > 0) {
-        const place_trial fewer = try_places(significand, exponent, places - 1);
-        if (fewer.unsure) return nullptr;
-        if (!fewer.reads_back) break;
-        best = fewer;
-        --places;
+    const int whole_digits = count + exponent;
+    if (whole_digits > 0) {
+        // "123.45": the whole digits moved one place to the left.
+        put_digits_before(out + count + 1, decimal.digits);
+        std::memmove(out, out + 1, size_t(whole_digits));
+        out[whole_digits] = '.';
+        return out + count + 1;
     }
-    const bool negative = (bits >> 31) != 0;
-    if (places == 0) return put_whole_decimal(out, best.digits, negative);
-    const uint32_t whole_shift = 150 - exponent;
-    const uint64_t whole = whole_shift < 64 ? significand >> whole_shift : 0;
-    return put_decimal(out, best.digits, places, whole, negative);
+    // "0.00123", at most three zeros after the point when it is the
+    // shorter.
+    if (2 - exponent > science) return put_scientific(out, decimal);
+    std::memcpy(out, "0.000000", 8);
+    put_digits_before(out - exponent + 2, decimal.digits);
+    return out - exponent + 2;
 }
 
-// Magnitudes from 1 to below 1024, most coordinates in degrees, as "%f"
-// writes them: the nearest decimal of P places (P = 7 below 16, 6 above),
-// then as many of its last digits rounded away as still read back, found
-// from its last three digits.  The float times 10^P is exact in a double
-// (at most 24 + 17 significant bits), and so is half the float's spacing
-// times 10^P, the reach: a decimal reads back when it lies less than the
-// reach from the float.  The spacing is above 10^-P, so the nearest
-// decimal of P places always reads back; the reach is at most 61 units of
-// 10^-P, so that cutting three digits is rare.
-inline constexpr uint32_t first_decimal_exponent = 127;
-inline constexpr uint32_t first_six_place_exponent = 131;
-inline constexpr uint32_t last_decimal_exponent = 137;
+// Floats from 1 to below 2^24 (biased exponents 127 to 150), most
+// coordinates among them: the decimal's whole part is the float's (a
+// decimal that reaches the next whole number is that whole number, which
+// is shorter), the fraction at most 7 digits.  Whole numbers go the
+// general way.
 
-inline constexpr std::array<double, 11> decimal_reach = [] {
-    std::array<double, 11> reach{};
-    for (uint32_t e = first_decimal_exponent; e <= last_decimal_exponent; ++e) {
-        double half_spacing = e < first_six_place_exponent ? 1e7 : 1e6;
-        for (uint32_t i = e; i < 151; ++i) half_spacing /= 2;
-        reach[e - first_decimal_exponent] = half_spacing;
+inline char *put_fixed_float(char *out, uint32_t magnitude_bits) {
+    const uint32_t biased = magnitude_bits >> 23;
+    const uint32_t c = (magnitude_bits & 0x7FFFFFu) | 0x800000u;
+    const exact_scale &scale = exact_scales[biased - first_exact_exponent];
+    const float_decimal decimal = exact_shortest_decimal(c, scale);
+    const uint32_t whole = c >> (150 - biased);
+    const uint32_t fraction = decimal.digits - whole * scale.unit;
+    // No fraction, or a whole number more: rare.
+    if (fraction - 1 >= scale.unit - 1) return put_any_float(out, magnitude_bits);
+    // The fraction's digits from the point on, trailing zeros dropped;
+    // some digit is not 0, as the fraction is not.
+    const uint64_t digits = eight_digit_values(fraction * scale.to_eight);
+    const unsigned length = 8 - unsigned(std::countl_zero(digits | 1)) / 8;
+    if (whole < 1000) {
+        const uint64_t part = whole_parts[whole];
+        const auto text = uint32_t(part);
+        std::memcpy(out, &text, 4);
+        out += part >> 32;
+    } else {
+        out = put_unsigned(out, whole);
+        *out++ = '.';
     }
-    return reach;
-}();
-
-// The multiple of unit nearest to the float, below or above the decimal's
-// multiple below, and its distance from the float.
-struct nearest_multiple {
-    uint32_t value;
-    double off;
-};
-
-// Which side is nearer is as good as random, so neither choice is a
-// branch: a mask for the value, a minimum for the distance.
-inline nearest_multiple nearest_of(double scaled, uint32_t below, uint32_t unit) {
-    const double down = scaled - double(int32_t(below));
-    const double up = double(unit) - down;
-    const uint32_t upward = 0u - uint32_t(up < down);
-    return {below + (unit & upward), down < up ? down : up};
+    put_digit_word(out, digits | ascii_zeros);
+    return out + length;
 }
 
-// The whole part below 1000, the point and seven decimals of a value
-// below 10^10 ten-millionths; returns the end of the seven decimals.
-inline char *put_small_seven_places(char *out, uint64_t ten_millionths) {
-    const auto whole = uint32_t(ten_millionths / 10000000);
-    const uint64_t part = whole_parts[whole];
-    const auto text = uint32_t(part);
-    std::memcpy(out, &text, 4);
-    out += part >> 32;
-    const auto decimals = uint32_t(ten_millionths - uint64_t(whole) * 10000000);
-    const uint32_t first = decimals / 1000000;
-    *out = char('0' + first);
-    return put_six_decimals(out + 1, decimals - first * 1000000);
+// Whether a float's bits, either sign, are for put_fixed_float.
+inline bool takes_fixed_way(uint32_t bits) {
+    constexpr uint32_t first_fixed = first_exact_exponent << 23;
+    constexpr uint32_t end_fixed = (last_exact_exponent + 1) << 23;
+    return (bits & 0x7FFFFFFFu) - first_fixed < end_fixed - first_fixed;
 }
 
-template <int Places>
-char *put_decimal_float(char *out, uint32_t bits, uint32_t exponent) {
-    constexpr uint32_t scale = Places == 7 ? 10000000 : 1000000;
-    const double scaled = double(std::bit_cast<float>(bits & 0x7FFFFFFFu)) * double(scale);
-    const double reach = decimal_reach[exponent - first_decimal_exponent];
-    const auto decimal = uint32_t(round_half_even(scaled));
-    const uint32_t thousands = decimal / 1000 * 1000;
-    const uint32_t last_three = decimal - thousands;
-    const uint32_t hundreds = thousands + (last_three * 41 >> 12) * 100;
-    const uint32_t last_two = decimal - hundreds;
-    const uint32_t tens = hundreds + (last_two * 205 >> 11) * 10;
-    const nearest_multiple ten = nearest_of(scaled, tens, 10);
-    const nearest_multiple hundred = nearest_of(scaled, hundreds, 100);
-    const nearest_multiple thousand = nearest_of(scaled, thousands, 1000);
-    // Three digits cut, two multiples equally near, or the decimal half
-    // way between two: the general way.
-    const bool rare = (thousand.off < reach) | (ten.off == 5.0) | (hundred.off == 50.0) |
-                      (std::fabs(scaled - double(int32_t(decimal))) == 0.5);
-    if (rare) return nullptr;
-    const bool cut_ten = ten.off < reach;
-    const bool cut_hundred = hundred.off < reach;
-    // Masks again: whether a digit can be cut is as good as random.
-    uint32_t value = decimal ^ ((decimal ^ ten.value) & (0u - uint32_t(cut_ten)));
-    value ^= (value ^ hundred.value) & (0u - uint32_t(cut_hundred));
+inline char *put_signed_fixed_float(char *out, uint32_t bits) {
+    // The sign is always stored, and kept only for negatives.
     *out = '-';
-    out += bits >> 31;
-    char *end;
-    if constexpr (Places == 7)
-        end = put_small_seven_places(out, value);  // below 16
-    else
-        end = value < 1000000000 ? put_small_fixed(out, value) : put_large_fixed(out, value);
-    // The decimals cut are overwritten by what follows.
-    return end - int(cut_ten) - int(cut_hundred);
-}
-
-// The short way, or nullptr when the float is not for it.
-inline char *put_short_float(char *out, float value) {
-    const uint32_t bits = std::bit_cast<uint32_t>(value);
-    const uint32_t exponent = (bits >> 23) & 0xFFu;
-    // A power of two has a narrower gap below it than above.
-    if ((bits & 0x7FFFFFu) == 0) return nullptr;
-    if (exponent >= first_six_place_exponent && exponent <= last_decimal_exponent) {
-        if (char *end = put_decimal_float<6>(out, bits, exponent)) return end;
-    } else if (exponent >= first_decimal_exponent && exponent < first_six_place_exponent) {
-        if (char *end = put_decimal_float<7>(out, bits, exponent)) return end;
-    }
-    if (exponent >= first_short_exponent && exponent <= last_short_exponent)
-        return put_short_float_exactly(out, bits, exponent);
-    return nullptr;
+    return put_fixed_float(out + (bits >> 31), bits & 0x7FFFFFFFu);
 }
 
 }  // namespace detail
@@ -270,8 +172,11 @@ inline char *put_short_float(char *out, float value) {
 // The shortest form of a finite float; returns the end of what was
 // written, at most shortest_room bytes from out.
 inline char *format_shortest(char *out, float value) {
-    if (char *end = detail::put_short_float(out, value)) return end;
-    return std::to_chars(out, out + shortest_room, value).ptr;
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    if (detail::takes_fixed_way(bits)) return detail::put_signed_fixed_float(out, bits);
+    *out = '-';
+    out += bits >> 31;
+    return detail::put_any_float(out, bits & 0x7FFFFFFFu);
 }
 
 inline char *format_shortest(char *out, double value) {

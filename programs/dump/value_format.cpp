@@ -299,26 +299,55 @@ void write_json_value(output &out, const column_def &column, const field_value &
     write_value(out, column, value, style::json, byte_form::utf8);
 }
 
-void write_geojson_geometry(output &out, char type_code, const field_value &value) {
+namespace {
+
+// The positions of a GeoJSON geometry, those that cannot be drawn left
+// out; when all can, which is the rule, in batches.
+template <typename Position>
+void write_drawable_positions(output &out, const Position *positions, int32_t count) {
     int32_t drawable = 0;
-    visit_positions(type_code, value, [&](const auto &p) {
-        if (all_axes_finite(p)) ++drawable;
-    });
+    for (int32_t i = 0; i < count; ++i) drawable += all_axes_finite(positions[i]) ? 1 : 0;
     if (drawable == 0) {
         out.text("null");
         return;
     }
     out.text(drawable == 1 ? "{\"type\":\"Point\",\"coordinates\":"
                            : "{\"type\":\"LineString\",\"coordinates\":[");
-    bool first = true;
-    visit_positions(type_code, value, [&](const auto &p) {
-        if (!all_axes_finite(p)) return;
-        char *at = out.reserve(position_room);
-        if (!first) *at++ = ',';
-        first = false;
-        out.commit_to(put_json_position(at, p));
-    });
+    const auto put = [](char *at, const Position &p) { return put_json_position(at, p); };
+    if (drawable == count) {
+        write_position_list(out, positions, count, ",", put);
+    } else {
+        bool first = true;
+        for (int32_t i = 0; i < count; ++i) {
+            if (!all_axes_finite(positions[i])) continue;
+            char *at = out.reserve(position_room);
+            if (!first) *at++ = ',';
+            first = false;
+            out.commit_to(put(at, positions[i]));
+        }
+    }
     out.text(drawable == 1 ? "}" : "]}");
+}
+
+}  // namespace
+
+void write_geojson_geometry(output &out, char type_code, const field_value &value) {
+    const int32_t count = position_count(value);
+    switch (type_code) {
+        case 'C':
+            write_drawable_positions(out, static_cast<const coord_2f *>(value.data), count);
+            break;
+        case 'Z':
+            write_drawable_positions(out, static_cast<const coord_3f *>(value.data), count);
+            break;
+        case 'B':
+            write_drawable_positions(out, static_cast<const coord_2d *>(value.data), count);
+            break;
+        case 'Y':
+            write_drawable_positions(out, static_cast<const coord_3d *>(value.data), count);
+            break;
+        default: out.text("null"); break;
+    }
 }
 
 }  // namespace dump

@@ -11,16 +11,17 @@ bool write_wkt(output &out, char type_code, const field_value &value) {
     const std::string_view kind = count == 1 ? (three ? "POINT Z (" : "POINT (")
                                              : (three ? "LINESTRING Z (" : "LINESTRING (");
     out.text(kind);
-    bool first = true;
-    visit_positions(type_code, value, [&](const auto &position) {
-        char *at = out.reserve(position_room);
-        if (!first) {
-            *at++ = ',';
-            *at++ = ' ';
-        }
-        first = false;
-        out.commit_to(put_wkt_axes(at, position));
-    });
+    const auto each = [&](const auto *positions) {
+        write_position_list(out, positions, count, ", ",
+                            [](char *at, const auto &p) { return put_wkt_axes(at, p); });
+    };
+    switch (type_code) {
+        case 'C': each(static_cast<const coord_2f *>(value.data)); break;
+        case 'Z': each(static_cast<const coord_3f *>(value.data)); break;
+        case 'B': each(static_cast<const coord_2d *>(value.data)); break;
+        case 'Y': each(static_cast<const coord_3d *>(value.data)); break;
+        default: break;
+    }
     out.character(')');
     return true;
 }

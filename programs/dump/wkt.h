@@ -3,8 +3,10 @@
 // shortest form of its own float or double.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "dump/number_text.h"
 #include "dump/output_sink.h"
@@ -42,9 +44,9 @@ constexpr bool has_z = requires(Position p) {
 template <typename Position>
 bool all_axes_finite(const Position &p) {
     if constexpr (has_z<Position>) {
-        if (!std::isfinite(p.z)) return false;
+        if (!detail::is_finite(p.z)) return false;
     }
-    return std::isfinite(p.x) && std::isfinite(p.y);
+    return detail::is_finite(p.x) && detail::is_finite(p.y);
 }
 
 // Room one position takes in any form.
@@ -76,6 +78,23 @@ char *put_json_position(char *at, const Position &p) {
     }
     *at++ = ']';
     return at;
+}
+
+// The positions, separator before each but the first, in batches: one
+// reservation of room for a batch rather than one a position.  Batches stay
+// small against the buffer, so that it still goes out nearly full.
+inline constexpr int32_t positions_per_batch = 32;
+
+template <typename Position, typename Put>
+void write_position_list(output &out, const Position *positions, int32_t count,
+                         std::string_view separator, Put put) {
+    for (int32_t i = 0; i < count;) {
+        const int32_t end = std::min(count, i + positions_per_batch);
+        char *at = out.reserve(size_t(end - i) * (position_room + separator.size()));
+        if (i == 0) at = put(at, positions[i++]);
+        for (; i < end; ++i) at = put(detail::put_text(at, separator), positions[i]);
+        out.commit_to(at);
+    }
 }
 
 // One position "POINT (x y)", more "LINESTRING (x y, x y)", "POINT Z" and

@@ -5,6 +5,7 @@
 // Per row: the integers of column 0 when it is an 'I' column, each followed
 // by three blanks, then every 'T' value on a line of its own; after the
 // last row END without a line end.
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -27,23 +28,39 @@ constexpr const char *usage =
     "values of the table cannot be read (the dump goes on past them); 3 after\n"
     "\"Abnormal program termination\".\n";
 
+// The text and its line end, in one reserve of the buffer where they fit.
+void print_line(dump::output &out, std::string_view text) {
+    if (text.size() >= dump::output::capacity) {
+        out.text(text);
+        out.character('\n');
+        return;
+    }
+    char *at = out.reserve(text.size() + 1);
+    std::memcpy(at, text.data(), text.size());
+    at[text.size()] = '\n';
+    out.commit(text.size() + 1);
+}
+
 // A text of one element is a lone character; any other is a string.
 // Returns whether the text could be read.
 bool print_text(dump::output &out, int32_t c, table_row row, const table_desc &table) {
     out.checkpoint();
     const std::optional<std::string_view> text = dump::text_value(row, table, c);
     if (!text) return false;
-    out.text(*text);
-    out.character('\n');
+    print_line(out, *text);
     return table.columns[c].element_count != 1 || row[c].data != nullptr;
 }
 
 bool print_row(dump::output &out, table_row row, const table_desc &table) {
     bool whole = true;
-    for (int32_t c = 0; c < table.column_count; ++c) {
+    // The columns are read once: the output's stores could otherwise be
+    // taken to change them.
+    const column_def *columns = table.columns;
+    const int32_t column_count = table.column_count;
+    for (int32_t c = 0; c < column_count; ++c) {
         if (dump::is_id_column(table, c)) {
             whole = dump::print_ids(out, row, table, "   ") && whole;
-        } else if (table.columns[c].type_code == 'T') {
+        } else if (columns[c].type_code == 'T') {
             whole = print_text(out, c, row, table) && whole;
         }
     }

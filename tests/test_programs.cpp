@@ -154,6 +154,20 @@ TEST(Programs, fixed_length_rows) {
     EXPECT_EQ(run(TABTEXT_PATH, {path}).out, "1   ab \n\0\nx\n2   cde\nQ\n \nEND"s);
 }
 
+// A text ends at its first NUL, whatever follows it, in variable and fixed
+// counts alike; an empty text and one that ends with its NUL print as
+// lines of their own.
+TEST(Programs, texts_end_at_their_first_nul) {
+    tables t;
+    using namespace std::string_literals;
+    fixture::bytes row;
+    row.i32(1).i32(5).text("ab\0de"s).text("c\0\0d"s).i32(0).i32(3).text("xy\0"s);
+    const std::string path =
+        t.write("nul.tbl", "L;-;-;ID=I,1,P,Id,:V=T,*,N,V,:F=T,4,N,F,:E=T,*,N,E,:W=T,*,N,W,:;",
+                false, {row});
+    EXPECT_EQ(run(TABTEXT_PATH, {path}).out, "1   ab\nc\n\nxy\nEND");
+}
+
 // Column 0 of type 'S' prints no IDs; IDs of several values print each.
 TEST(Programs, id_columns_of_other_shapes) {
     tables t;

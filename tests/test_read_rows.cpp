@@ -339,6 +339,27 @@ TEST(ReadRows, TextsOfOneCharacterStandAloneAndOthersAreTerminated) {
         }
         EXPECT_EQ(element<int32_t>(row[2]), 7);
     }
+    // A text's block is zero from its end to its count, whether the row
+    // was decoded whole, read value by value (its one block refused) or
+    // copied: the dump programs tell a text's length by its last byte.
+    const auto zero_after_text = [](const field_value &value, const std::string &text) {
+        const std::string held(static_cast<const char *>(value.data), size_t(value.count));
+        return held == text + std::string(size_t(value.count) - text.size(), '\0');
+    };
+    for (int32_t n = 2; n <= int32_t(std::size(cases)); ++n) {
+        const auto &c = cases[n - 1];
+        SCOPED_TRACE(n);
+        fetched whole(n, *table);
+        vpf::platform::testing::fail_allocation(1);
+        fetched by_value(n, *table);
+        vpf::platform::testing::fail_allocation(0);
+        ASSERT_TRUE(whole);
+        ASSERT_TRUE(by_value);
+        fetched copy(*table, row_cpy(whole.get(), *table));
+        EXPECT_TRUE(zero_after_text(whole[1], c.text));
+        EXPECT_TRUE(zero_after_text(by_value[1], c.text));
+        EXPECT_TRUE(zero_after_text(copy[1], c.text));
+    }
 }
 
 TEST(ReadRows, StoredCountsOfZeroGiveNoDataButTextGivesAnEmptyString) {

@@ -85,7 +85,8 @@ typedef struct key_triplet {
 
 /* One column's value within a row.  data is owned by the row; none for an
  * 'X' column.  A text of exactly one element is a single character; any
- * other text is a terminated string. */
+ * other text is a terminated string, in a row that the reader hands out
+ * zero from its end to its count. */
 typedef struct field_value {
     int32_t count;
     void *data;

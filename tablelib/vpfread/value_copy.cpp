@@ -11,8 +11,10 @@ char *copy_text(const field_value &field) {
     if (field.data == nullptr || field.count < 0 || field.count == INT32_MAX) return nullptr;
     const size_t length = strnlen(static_cast<const char *>(field.data), size_t(field.count));
     auto *text = static_cast<char *>(read_module::alloc_or_exit(field.count + 1));
+    // Zero from the end of the text on, as in a row read from the file: a
+    // reader may then tell a text that runs its whole count by its last byte.
     std::memcpy(text, field.data, length);
-    text[length] = '\0';
+    std::memset(text + length, 0, size_t(field.count) + 1 - length);
     return text;
 }
 

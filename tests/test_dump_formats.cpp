@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dump/number_text.h"
 #include "dump/output_sink.h"
 #include "dump/shortest_number.h"
 #include "dump/text_encoding.h"
@@ -103,6 +104,61 @@ TEST(ShortestNumber, DoublesAreWhatToCharsWrites) {
     EXPECT_EQ(shortest(double(49.39f)), "49.38999938964844");
     EXPECT_EQ(shortest(-1e300), "-1e+300");
     EXPECT_EQ(shortest(0.1 + 0.2), "0.30000000000000004");
+}
+
+// Two floats of a position take their digits together when both have a
+// fraction in the fixed way: each pair of a sample, mixed with every other
+// kind of float, must read as the two written one by one.
+TEST(NumberText, FloatPairsAreTheirTwoFloats) {
+    std::mt19937 random(7);
+    std::vector<float> values = {1.5f,
+                                 -1.5f,
+                                 49.39f,
+                                 -179.99998f,
+                                 1.0f,
+                                 1000.25f,
+                                 16777215.0f,
+                                 8388608.5f,
+                                 0.5f,
+                                 1e-7f,
+                                 0.0f,
+                                 -0.0f,
+                                 3e38f,
+                                 std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
+    for (int i = 0; i < 2000; ++i) {
+        const auto exponent = uint32_t(127 + random() % 24);  // the fixed way
+        values.push_back(std::bit_cast<float>(
+            uint32_t(exponent << 23 | (random() & 0x7FFFFFu) | (random() & 1u) << 31)));
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        const float x = values[i], y = values[(i * 7 + 3) % values.size()];
+        char one[2 * dump::number_room + 1], pair[2 * dump::number_room + 1];
+        char *end = dump::put_plain_number(one, x);
+        *end++ = ' ';
+        end = dump::put_plain_number(end, y);
+        ASSERT_EQ(std::string(pair, dump::put_plain_pair(pair, x, y, ' ')), std::string(one, end))
+            << std::bit_cast<uint32_t>(x) << ' ' << std::bit_cast<uint32_t>(y);
+        end = dump::put_json_number(one, x);
+        *end++ = ',';
+        end = dump::put_json_number(end, y);
+        ASSERT_EQ(std::string(pair, dump::put_json_pair(pair, x, y)), std::string(one, end));
+    }
+}
+
+// Integers take a word of eight digits up to 99999999 and the long way
+// beyond: every digit count, both signs, the ends of the range.
+TEST(NumberText, IntegersAreWhatToCharsWrites) {
+    std::vector<int32_t> values = {0, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+    for (int64_t power = 1; power <= 1000000000; power *= 10)
+        for (const int64_t near : {power - 1, power, power + 1, 7 * power, 10 * power - 1})
+            if (near <= INT32_MAX) values.insert(values.end(), {int32_t(near), int32_t(-near)});
+    for (uint64_t bits = 0; bits <= UINT32_MAX; bits += 65537)
+        values.push_back(int32_t(uint32_t(bits)));
+    for (const int32_t value : values) {
+        char text[dump::number_room];
+        EXPECT_EQ(std::string(text, dump::put_integer(text, value)), to_chars_form(value));
+    }
 }
 
 TEST(TextEncoding, JsonStringsEscapeAndReadBytesAsLatin1) {
@@ -224,10 +280,17 @@ struct expected_forms {
     std::string text, csv, json;
 };
 
+// The writers a table's columns get write the same as the value functions.
 void expect_forms(const column_case &c, const expected_forms &forms, const std::string &what) {
     EXPECT_EQ(c.text(), " = " + forms.text) << what;
     EXPECT_EQ(c.csv(), forms.csv) << what;
     EXPECT_EQ(c.json(), forms.json) << what;
+    const auto by = [&](dump::value_writer writer) {
+        return written(
+            [&](dump::output &out) { writer(out, c.column, c.value, dump::byte_form::utf8); });
+    };
+    EXPECT_EQ(by(dump::csv_writer(c.column)), forms.csv) << what;
+    EXPECT_EQ(by(dump::json_writer(c.column)), forms.json) << what;
 }
 
 TEST(ValueFormat, NumbersWithTheirNullValuesAndSpecialFloats) {

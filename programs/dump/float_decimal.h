@@ -156,15 +156,17 @@ inline float_decimal shortest_decimal(uint32_t c, decimal_scale scale, bool belo
 }
 
 // From 1 to 2^24 the same choice needs no approximation: there the float
-// times 10^-k, k from -7 to 0, is c * 5^-k in units of 2^-(150 - biased +
-// k), exactly and below 2^41, and half the interval is 5^-k / 2 in those
-// units.  Doubled, every comparison is between integers.
-struct exact_scale {
-    uint32_t five_power;  // 5^-k
-    uint32_t shift;       // 151 - biased + k: from the doubled product to 10^k
-    uint32_t rounding;    // 2^(shift - 1) - 1: half of 10^k, less one
-    uint32_t unit;        // 10^-k, one in the decimal's digits
-    uint32_t to_eight;    // 10^(8 + k), from -k places to eight
+// times 10^-k, k from -7 to 0, is c * 5^-k * 2^(biased - 150 - k), exact
+// and below 2^28, and half the interval is 5^-k * 2^(biased - 151 - k).
+// Both are kept in units of 2^-32: the whole candidate is then the high
+// half of one product, whatever the exponent, and every comparison is
+// between integers.
+struct alignas(32) exact_scale {
+    uint64_t multiplier;   // 5^-k * 2^(biased - 118 - k): c times it is the float
+    uint64_t half;         // multiplier / 2: half the interval
+    uint32_t unit;         // 10^-k, one in the decimal's digits
+    uint32_t to_eight;     // 10^(8 + k), from -k places to eight
+    uint32_t whole_shift;  // 150 - biased: c shifted by it is the whole part
     int k;
 };
 
@@ -176,15 +178,15 @@ inline constexpr std::array<exact_scale, last_exact_exponent - first_exact_expon
         std::array<exact_scale, last_exact_exponent - first_exact_exponent + 1> scales{};
         for (uint32_t biased = first_exact_exponent; biased <= last_exact_exponent; ++biased) {
             const int k = floor_log10_pow2(int(biased) - 150);
-            uint32_t five_power = 1;
+            uint64_t five_power = 1;
             uint32_t unit = 1;
             for (int i = 0; i < -k; ++i) {
                 five_power *= 5;
                 unit *= 10;
             }
-            const auto shift = uint32_t(151 - int(biased) + k);
-            scales[biased - first_exact_exponent] = {
-                five_power, shift, (uint32_t(1) << (shift - 1)) - 1, unit, 100000000 / unit, k};
+            const uint64_t multiplier = five_power << (int(biased) - 118 - k);
+            scales[biased - first_exact_exponent] = {multiplier,       multiplier / 2, unit,
+                                                     100000000 / unit, 150 - biased,   k};
         }
         return scales;
     }();
@@ -198,12 +200,15 @@ inline constexpr std::array<exact_scale, last_exact_exponent - first_exact_expon
 // itself all the same.  No branch on the digits, whose choices are as good
 // as random; the candidates are below 2^28.
 inline float_decimal exact_shortest_decimal(uint32_t c, const exact_scale &scale) {
-    const uint64_t doubled = (uint64_t(c) * scale.five_power) << 1;
-    const auto s = uint32_t(doubled >> scale.shift);
-    const auto nearest = uint32_t((doubled + scale.rounding + (s & 1u)) >> scale.shift);
+    const uint64_t scaled = uint64_t(c) * scale.multiplier;  // below 2^60
+    const auto s = uint32_t(scaled >> 32);
+    const auto nearest = uint32_t((scaled + 0x7FFFFFFFu + (s & 1u)) >> 32);
     const auto ten = uint32_t((uint64_t(s + 5) * 0xCCCCCCCDu) >> 35) * 10;
-    const auto off = int64_t(doubled - (uint64_t(ten) << scale.shift));
-    const uint64_t reach = scale.five_power - (c & 1u);  // the ends are c's when c is even
+    const auto off = int64_t(scaled - (uint64_t(ten) << 32));
+    // The distance and the half interval are whole multiples of
+    // 2^(biased - 151 - k), so "at most the half, less one" is "below the
+    // half": the ends are c's when c is even.
+    const uint64_t reach = scale.half - (c & 1u);
     const uint32_t ten_in = 0u - uint32_t(uint64_t(off < 0 ? -off : off) <= reach);
     return {nearest ^ ((nearest ^ ten) & ten_in), scale.k};
 }

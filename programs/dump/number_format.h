@@ -167,6 +167,14 @@ inline char *put_small_fixed(char *out, uint32_t millionths) {
 #define DUMP_OUT_OF_LINE
 #endif
 
+// And the common case itself inline, where the compilers' measure of its
+// size would call it.
+#if defined(__GNUC__)
+#define DUMP_INLINE [[gnu::always_inline]] inline
+#else
+#define DUMP_INLINE inline
+#endif
+
 inline char *put_decimals(char *out, uint32_t millionths) {
     *out++ = '.';
     return put_six_decimals(out, millionths);

@@ -17,6 +17,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#define DUMP_DIGIT_PAIRS_SSE2 1
+#endif
+
 #include "dump/float_decimal.h"
 #include "dump/number_format.h"
 
@@ -122,25 +127,61 @@ DUMP_OUT_OF_LINE inline char *put_any_float(char *out, uint32_t magnitude_bits) 
     return out - exponent + 2;
 }
 
+// Two values' eight_digit_values at once, in the two halves of SSE2
+// registers: the same splits, into lanes of four digits, then two, then one.
+inline void eight_digit_value_pair(uint32_t first, uint32_t second, uint64_t &first_digits,
+                                   uint64_t &second_digits) {
+#if defined(DUMP_DIGIT_PAIRS_SSE2)
+    const __m128i values = _mm_set_epi64x(second, first);
+    const __m128i upper = _mm_srli_epi64(_mm_mul_epu32(values, _mm_set1_epi64x(0xD1B71759)), 45);
+    const __m128i lower = _mm_sub_epi32(values, _mm_mul_epu32(upper, _mm_set1_epi64x(10000)));
+    const __m128i fours = _mm_or_si128(upper, _mm_slli_epi64(lower, 32));
+    // (x * 5243) >> 19 is x / 100 below 43699; (x * 6554) >> 16 is x / 10
+    // below 16389.
+    const __m128i hundreds = _mm_srli_epi32(_mm_mulhi_epu16(fours, _mm_set1_epi32(5243)), 3);
+    const __m128i twos = _mm_or_si128(
+        hundreds,
+        _mm_slli_epi32(_mm_sub_epi32(fours, _mm_mullo_epi16(hundreds, _mm_set1_epi32(100))), 16));
+    const __m128i tens = _mm_mulhi_epu16(twos, _mm_set1_epi16(6554));
+    const __m128i ones = _mm_sub_epi16(twos, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+    const __m128i digits = _mm_or_si128(tens, _mm_slli_epi16(ones, 8));
+    first_digits = uint64_t(_mm_cvtsi128_si64(digits));
+    second_digits = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits, digits)));
+#else
+    first_digits = eight_digit_values(first);
+    second_digits = eight_digit_values(second);
+#endif
+}
+
 // Floats from 1 to below 2^24 (biased exponents 127 to 150), most
 // coordinates among them: the decimal's whole part is the float's (a
 // decimal that reaches the next whole number is that whole number, which
 // is shorter), the fraction at most 7 digits.  Whole numbers go the
 // general way.
 
-inline char *put_fixed_float(char *out, uint32_t magnitude_bits) {
+// Such a float's whole part and its fraction's first eight decimals.
+struct fixed_decimal {
+    uint32_t whole;
+    uint32_t eighths;  // the fraction in units of 10^-8
+};
+
+// False for a whole number, or a decimal that reaches the next: rare.
+inline bool split_fixed(uint32_t magnitude_bits, fixed_decimal &parts) {
     const uint32_t biased = magnitude_bits >> 23;
     const uint32_t c = (magnitude_bits & 0x7FFFFFu) | 0x800000u;
     const exact_scale &scale = exact_scales[biased - first_exact_exponent];
     const float_decimal decimal = exact_shortest_decimal(c, scale);
-    const uint32_t whole = c >> (150 - biased);
+    const uint32_t whole = c >> scale.whole_shift;
     const uint32_t fraction = decimal.digits - whole * scale.unit;
-    // No fraction, or a whole number more: rare.
-    if (fraction - 1 >= scale.unit - 1) return put_any_float(out, magnitude_bits);
-    // The fraction's digits from the point on, trailing zeros dropped;
-    // some digit is not 0, as the fraction is not.
-    const uint64_t digits = eight_digit_values(fraction * scale.to_eight);
-    const unsigned length = 8 - unsigned(std::countl_zero(digits | 1)) / 8;
+    parts = {whole, fraction * scale.to_eight};
+    return fraction - 1 < scale.unit - 1;
+}
+
+// The whole part, the point and the fraction's digits (eight_digit_values
+// of eighths), trailing zeros dropped; some digit is not 0, as the
+// fraction is not.
+inline char *put_fixed_parts(char *out, uint32_t whole, uint64_t digits) {
+    const unsigned length = (unsigned(std::bit_width(digits | 1)) + 7) / 8;
     if (whole < 1000) {
         const uint64_t part = whole_parts[whole];
         const auto text = uint32_t(part);
@@ -152,6 +193,12 @@ inline char *put_fixed_float(char *out, uint32_t magnitude_bits) {
     }
     put_digit_word(out, digits | ascii_zeros);
     return out + length;
+}
+
+inline char *put_fixed_float(char *out, uint32_t magnitude_bits) {
+    fixed_decimal parts;
+    if (!split_fixed(magnitude_bits, parts)) return put_any_float(out, magnitude_bits);
+    return put_fixed_parts(out, parts.whole, eight_digit_values(parts.eighths));
 }
 
 // Whether a float's bits, either sign, are for put_fixed_float.

@@ -83,8 +83,10 @@ void table_writer::begin_table(std::string_view path, const table_desc &table,
     table_ = &table;
     layout_ = layout;
     labels_.clear();
+    writers_.clear();
     for (const int32_t c : layout_.columns) {
         const column_def &column = table.columns[c];
+        writers_.push_back(format_ == dump_format::csv ? csv_writer(column) : json_writer(column));
         if (format_ == dump_format::text)
             labels_.push_back(utf8_text(column.column_name, form_) + " (" + column.type_code + ")");
         else
@@ -147,7 +149,7 @@ void table_writer::write_csv_row(table_row row) {
     for (size_t i = 0; i < layout_.columns.size(); ++i) {
         if (i > 0) out_.character(',');
         const int32_t c = layout_.columns[i];
-        write_csv_value(out_, table_->columns[c], row[c], form_);
+        writers_[i](out_, table_->columns[c], row[c], form_);
     }
     out_.text("\r\n");
 }
@@ -158,7 +160,7 @@ void table_writer::write_json_row(int64_t n, table_row row) {
     for (size_t i = 0; i < layout_.columns.size(); ++i) {
         const int32_t c = layout_.columns[i];
         out_.text(labels_[i]);
-        write_json_value(out_, table_->columns[c], row[c]);
+        writers_[i](out_, table_->columns[c], row[c], form_);
     }
     out_.text("}\n");
 }
@@ -184,7 +186,7 @@ void table_writer::write_feature(table_row row) {
         // The labels begin with the comma between members.
         out_.text(first ? std::string_view(labels_[i]).substr(1) : std::string_view(labels_[i]));
         first = false;
-        write_json_value(out_, table_->columns[c], row[c]);
+        writers_[i](out_, table_->columns[c], row[c], form_);
     }
     out_.text("}}");
 }

@@ -11,6 +11,7 @@
 
 #include "dump/output_sink.h"
 #include "dump/text_encoding.h"
+#include "dump/value_format.h"
 #include "vpftable.h"
 
 namespace dump {
@@ -55,8 +56,9 @@ private:
     bool several_;
     const table_desc *table_ = nullptr;
     table_layout layout_;
-    std::vector<std::string> labels_;  // per shown column: "NAME (T)", or ',"NAME":'
-    std::string table_key_;            // ',"table":"PATH"' with several tables
+    std::vector<value_writer> writers_;  // per shown column, for CSV and JSON
+    std::vector<std::string> labels_;    // per shown column: "NAME (T)", or ',"NAME":'
+    std::string table_key_;              // ',"table":"PATH"' with several tables
     bool wrote_any_ = false;
     bool separate_ = false;  // text: a blank line before the next head
     bool began_document_ = false;

@@ -182,32 +182,41 @@ unsigned id_code(const key_triplet &key, int id) {
     return (unsigned(key.size_codes) >> (6 - 2 * id)) & 3u;
 }
 
-constexpr size_t key_room = 64;
+constexpr size_t key_room = 72;  // the longest key and the word its last id may overrun
 
-char *put_key(char *at, const key_triplet &key, style s) {
-    const int32_t ids[3] = {key.row_id, key.tile_id, key.external_id};
-    if (s == style::json) {
-        constexpr std::string_view names[3] = {"\"row\":", "\"tile\":", "\"external\":"};
+// One id of a key triplet: in JSON a member, after a comma unless it is the
+// first, nothing when absent; else the id or "-".  Each with its name's
+// length known, so that the names are stores rather than copies.
+char *put_json_id(char *at, unsigned code, int32_t id, std::string_view name, bool &first) {
+    if (code == 0) return at;
+    *at = ',';
+    at += first ? 0 : 1;
+    first = false;
+    return put_integer(detail::put_text(at, name), id);
+}
+
+char *put_plain_id(char *at, unsigned code, int32_t id) {
+    if (code != 0) return put_integer(at, id);
+    *at = '-';
+    return at + 1;
+}
+
+template <style s>
+char *put_key(char *at, const key_triplet &key) {
+    if constexpr (s == style::json) {
         *at++ = '{';
         bool first = true;
-        for (int id = 0; id < 3; ++id) {
-            if (id_code(key, id) == 0) continue;
-            if (!first) *at++ = ',';
-            first = false;
-            at = detail::put_text(at, names[id]);
-            at = put_integer(at, ids[id]);
-        }
+        at = put_json_id(at, id_code(key, 0), key.row_id, "\"row\":", first);
+        at = put_json_id(at, id_code(key, 1), key.tile_id, "\"tile\":", first);
+        at = put_json_id(at, id_code(key, 2), key.external_id, "\"external\":", first);
         *at++ = '}';
         return at;
     }
-    for (int id = 0; id < 3; ++id) {
-        if (id > 0) *at++ = '/';
-        if (id_code(key, id) == 0)
-            *at++ = '-';
-        else
-            at = put_integer(at, ids[id]);
-    }
-    return at;
+    at = put_plain_id(at, id_code(key, 0), key.row_id);
+    *at++ = '/';
+    at = put_plain_id(at, id_code(key, 1), key.tile_id);
+    *at++ = '/';
+    return put_plain_id(at, id_code(key, 2), key.external_id);
 }
 
 void write_keys(output &out, const column_def &column, const field_value &value, style s) {
@@ -216,13 +225,17 @@ void write_keys(output &out, const column_def &column, const field_value &value,
         if (count == 0)
             write_null(out, s);
         else
-            out.commit_to(put_key(out.reserve(key_room), key_of(value, 0), s));
+            out.commit_to(s == style::json
+                              ? put_key<style::json>(out.reserve(key_room), key_of(value, 0))
+                              : put_key<style::csv>(out.reserve(key_room), key_of(value, 0)));
         return;
     }
     if (s == style::json) out.character('[');
     for (int32_t i = 0; i < count; ++i) {
         if (i > 0) write_separator(out, s);
-        out.commit_to(put_key(out.reserve(key_room), key_of(value, i), s));
+        out.commit_to(s == style::json
+                          ? put_key<style::json>(out.reserve(key_room), key_of(value, i))
+                          : put_key<style::csv>(out.reserve(key_room), key_of(value, i)));
     }
     if (s == style::json) out.character(']');
 }
@@ -274,6 +287,41 @@ bool is_empty_array(const column_def &column, const field_value &value) {
     }
 }
 
+// The writers a table's columns get once, in place of the dispatch on
+// type and count for every value: the two columns of one element that
+// fill most rows of large tables, integers and key triplets, directly;
+// every other through write_value.
+template <style s>
+void write_any_value(output &out, const column_def &column, const field_value &value,
+                     byte_form form) {
+    write_value(out, column, value, s, s == style::json ? byte_form::utf8 : form);
+}
+
+template <style s>
+void write_one_integer(output &out, const column_def &, const field_value &value, byte_form) {
+    int32_t element = -2147483647;
+    if (elements_in(value) > 0) std::memcpy(&element, value.data, sizeof element);
+    if (element == -2147483647)
+        write_null(out, s);
+    else
+        out.commit_to(put_integer(out.reserve(number_room), element));
+}
+
+template <style s>
+void write_one_key(output &out, const column_def &, const field_value &value, byte_form) {
+    if (elements_in(value) == 0)
+        write_null(out, s);
+    else
+        out.commit_to(put_key<s>(out.reserve(key_room), key_of(value, 0)));
+}
+
+template <style s>
+value_writer writer_for(const column_def &column) {
+    if (is_single(column) && column.type_code == 'I') return write_one_integer<s>;
+    if (is_single(column) && column.type_code == 'K') return write_one_key<s>;
+    return write_any_value<s>;
+}
+
 }  // namespace
 
 bool is_dumped(const column_def &column) {
@@ -299,6 +347,10 @@ void write_json_value(output &out, const column_def &column, const field_value &
     write_value(out, column, value, style::json, byte_form::utf8);
 }
 
+value_writer csv_writer(const column_def &column) { return writer_for<style::csv>(column); }
+
+value_writer json_writer(const column_def &column) { return writer_for<style::json>(column); }
+
 namespace {
 
 // The positions of a GeoJSON geometry, those that cannot be drawn left
@@ -313,7 +365,7 @@ void write_drawable_positions(output &out, const Position *positions, int32_t co
     }
     out.text(drawable == 1 ? "{\"type\":\"Point\",\"coordinates\":"
                            : "{\"type\":\"LineString\",\"coordinates\":[");
-    const auto put = [](char *at, const Position &p) { return put_json_position(at, p); };
+    const json_position_form put;
     if (drawable == count) {
         write_position_list(out, positions, count, ",", put);
     } else {

@@ -44,6 +44,14 @@ void write_csv_value(output &out, const column_def &column, const field_value &v
 
 void write_json_value(output &out, const column_def &column, const field_value &value);
 
+// A column's CSV or JSON writer, chosen once for a table: the same
+// values as write_csv_value and write_json_value (which takes no form)
+// write, without asking the column's type and count for each.
+using value_writer = void (*)(output &out, const column_def &column, const field_value &value,
+                              byte_form form);
+value_writer csv_writer(const column_def &column);
+value_writer json_writer(const column_def &column);
+
 // The GeoJSON geometry of a coordinate value: null without positions, a
 // Point for one, a LineString for more.  Positions with an axis that is not
 // a finite number are left out, which RFC 7946 has no form for.

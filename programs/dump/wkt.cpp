@@ -12,8 +12,7 @@ bool write_wkt(output &out, char type_code, const field_value &value) {
                                              : (three ? "LINESTRING Z (" : "LINESTRING (");
     out.text(kind);
     const auto each = [&](const auto *positions) {
-        write_position_list(out, positions, count, ", ",
-                            [](char *at, const auto &p) { return put_wkt_axes(at, p); });
+        write_position_list(out, positions, count, ", ", wkt_axes_form());
     };
     switch (type_code) {
         case 'C': each(static_cast<const coord_2f *>(value.data)); break;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "dump/number_text.h"
 #include "dump/output_sink.h"
@@ -41,12 +42,12 @@ constexpr bool has_z = requires(Position p) {
     p.z;
 };
 
+// Without a branch, so that a loop over many positions needs none.
 template <typename Position>
 bool all_axes_finite(const Position &p) {
-    if constexpr (has_z<Position>) {
-        if (!detail::is_finite(p.z)) return false;
-    }
-    return detail::is_finite(p.x) && detail::is_finite(p.y);
+    bool finite = detail::is_finite(p.x) & detail::is_finite(p.y);
+    if constexpr (has_z<Position>) finite &= detail::is_finite(p.z);
+    return finite;
 }
 
 // Room one position takes in any form.
@@ -54,10 +55,14 @@ inline constexpr size_t position_room = 3 * number_room + 8;
 
 // "x y" or "x y z".
 template <typename Position>
-char *put_wkt_axes(char *at, const Position &p) {
-    at = put_plain_number(at, p.x);
-    *at++ = ' ';
-    at = put_plain_number(at, p.y);
+DUMP_INLINE char *put_wkt_axes(char *at, const Position &p) {
+    if constexpr (std::is_same_v<decltype(p.x), float>) {
+        at = put_plain_pair(at, p.x, p.y, ' ');
+    } else {
+        at = put_plain_number(at, p.x);
+        *at++ = ' ';
+        at = put_plain_number(at, p.y);
+    }
     if constexpr (has_z<Position>) {
         *at++ = ' ';
         at = put_plain_number(at, p.z);
@@ -67,11 +72,15 @@ char *put_wkt_axes(char *at, const Position &p) {
 
 // "[x,y]" or "[x,y,z]"; a coordinate that is not a finite number is null.
 template <typename Position>
-char *put_json_position(char *at, const Position &p) {
+DUMP_INLINE char *put_json_position(char *at, const Position &p) {
     *at++ = '[';
-    at = put_json_number(at, p.x);
-    *at++ = ',';
-    at = put_json_number(at, p.y);
+    if constexpr (std::is_same_v<decltype(p.x), float>) {
+        at = put_json_pair(at, p.x, p.y);
+    } else {
+        at = put_json_number(at, p.x);
+        *at++ = ',';
+        at = put_json_number(at, p.y);
+    }
     if constexpr (has_z<Position>) {
         *at++ = ',';
         at = put_json_number(at, p.z);
@@ -79,6 +88,21 @@ char *put_json_position(char *at, const Position &p) {
     *at++ = ']';
     return at;
 }
+
+// The two forms for write_position_list, each call inline.
+struct wkt_axes_form {
+    template <typename Position>
+    DUMP_INLINE char *operator()(char *at, const Position &p) const {
+        return put_wkt_axes(at, p);
+    }
+};
+
+struct json_position_form {
+    template <typename Position>
+    DUMP_INLINE char *operator()(char *at, const Position &p) const {
+        return put_json_position(at, p);
+    }
+};
 
 // The positions, separator before each but the first, in batches: one
 // reservation of room for a batch rather than one a position.  Batches stay

@@ -81,7 +81,8 @@ template <typename Put>
 DUMP_INLINE char *put_float_pair(char *out, float first, float second, char separator, Put put) {
     const uint32_t first_bits = std::bit_cast<uint32_t>(first);
     const uint32_t second_bits = std::bit_cast<uint32_t>(second);
-    if (!(takes_fixed_way(first_bits) & takes_fixed_way(second_bits)))
+    // Both tested without a branch between them: the pair is one choice.
+    if ((unsigned(takes_fixed_way(first_bits)) & unsigned(takes_fixed_way(second_bits))) == 0)
         return put_each_float(out, first, second, separator, put);
     fixed_decimal first_parts, second_parts;
     const bool first_split = split_fixed(first_bits & 0x7FFFFFFFu, first_parts);

@@ -45,9 +45,9 @@ constexpr bool has_z = requires(Position p) {
 // Without a branch, so that a loop over many positions needs none.
 template <typename Position>
 bool all_axes_finite(const Position &p) {
-    bool finite = detail::is_finite(p.x) & detail::is_finite(p.y);
-    if constexpr (has_z<Position>) finite &= detail::is_finite(p.z);
-    return finite;
+    unsigned finite = unsigned(detail::is_finite(p.x)) & unsigned(detail::is_finite(p.y));
+    if constexpr (has_z<Position>) finite &= unsigned(detail::is_finite(p.z));
+    return finite != 0;
 }
 
 // Room one position takes in any form.

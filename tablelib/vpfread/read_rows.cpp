@@ -209,6 +209,17 @@ bool offset_in_rows(int32_t offset, const table_desc &table, const vpf::streams:
     return offset >= table.header_length && offset <= rows.length();
 }
 
+// The row at the start of bytes, by the plan; a plan the table's columns
+// have outgrown is made again first (none when it cannot be).
+table_row decoded_from(vpf::row_plan &plan, const table_desc &table,
+                       std::span<const unsigned char> bytes, size_t *consumed) {
+    bool stale = false;
+    table_row row = vpf::decode_row(plan, table.columns, bytes, consumed, &stale);
+    if (!stale) return row;
+    if (!plan.make(table)) return nullptr;
+    return vpf::decode_row(plan, table.columns, bytes, consumed, &stale);
+}
+
 // Rows read from a buffer on the stack, when they do not lie whole in the
 // stream's read buffer and are this short.
 constexpr int64_t short_row = 2048;
@@ -225,7 +236,7 @@ table_row decoded_row(const table_desc &table, const vpf::streams::stream &rows,
     FILE *file = rows.file();
     if (vpf::stdio::failed(file)) return nullptr;
     vpf::row_plan unkept;
-    const vpf::row_plan *plan = vpf::plan_for(table, rows, unkept);
+    vpf::row_plan *plan = vpf::plan_for(table, rows, unkept);
     if (plan == nullptr) return nullptr;
     const int64_t here = position >= 0 ? position : vpf::stdio::tell(file);
     if (here < 0) return nullptr;
@@ -238,7 +249,7 @@ table_row decoded_row(const table_desc &table, const vpf::streams::stream &rows,
 
     size_t consumed = 0;
     if (int64_t(ahead.size()) >= wanted) {
-        table_row row = vpf::decode_row(*plan, ahead.first(size_t(wanted)), &consumed);
+        table_row row = decoded_from(*plan, table, ahead.first(size_t(wanted)), &consumed);
         if (row != nullptr) vpf::stdio::consume(file, consumed);
         return row;
     }
@@ -250,7 +261,7 @@ table_row decoded_row(const table_desc &table, const vpf::streams::stream &rows,
     if (bytes == nullptr) return nullptr;
     const size_t got = vpf::stdio::read_items(bytes, 1, size_t(wanted), file);
     table_row row =
-        got == size_t(wanted) ? vpf::decode_row(*plan, std::span(bytes, got), &consumed) : nullptr;
+        got == size_t(wanted) ? decoded_from(*plan, table, std::span(bytes, got), &consumed) : nullptr;
     // A row shorter than its index entry says ends before what was read;
     // one that did not decode is read again from its start.
     if (row == nullptr) consumed = 0;

@@ -58,7 +58,7 @@ public:
 
     // Where the decode plan of the rows the stream reads is kept, for as
     // long as the stream; none for a stream the registry does not hold.
-    row_plan *plan() const;
+    row_plan *plan() const { return plan_; }
 
 private:
     friend stream find(FILE *file);
@@ -72,6 +72,7 @@ private:
     // The length taken at the open, for a stream open for reading only
     // that the registry holds; else -1.
     int64_t fixed_length_ = -1;
+    row_plan *plan_ = nullptr;  // in the entry
 };
 
 // Opens a stream as fopen does and takes charge of it.  None when fopen

@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "table_streams.h"
 
 namespace vpf {
 
@@ -50,13 +49,6 @@ bool row_plan::make(const table_desc &table) {
     msb_first_ = table.msb_first != 0;
     made_ = true;
     return true;
-}
-
-row_plan *plan_for(const table_desc &table, const streams::stream &rows, row_plan &spare) {
-    row_plan *kept = rows.plan();
-    row_plan &plan = kept != nullptr ? *kept : spare;
-    if (plan.made_for(table) || plan.make(table)) return &plan;
-    return nullptr;
 }
 
 }  // namespace vpf

@@ -9,13 +9,10 @@
 
 #include "column_types.h"
 #include "internal.h"
+#include "table_streams.h"
 #include "vpftable.h"
 
 namespace vpf {
-
-namespace streams {
-class stream;
-}
 
 // One column's part of a stored row.
 struct column_step {
@@ -79,6 +76,11 @@ private:
 // registry entry and made again when the table's column array changes;
 // none as row_plan::make says.  A stream the registry does not hold keeps
 // no plan: the one made for it is spare.
-row_plan *plan_for(const table_desc &table, const streams::stream &rows, row_plan &spare);
+inline row_plan *plan_for(const table_desc &table, const streams::stream &rows, row_plan &spare) {
+    row_plan *kept = rows.plan();
+    row_plan &plan = kept != nullptr ? *kept : spare;
+    if (plan.made_for(table) || plan.make(table)) return &plan;
+    return nullptr;
+}
 
 }  // namespace vpf

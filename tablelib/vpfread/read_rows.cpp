@@ -289,13 +289,14 @@ table_row next_row(const table_desc &table, const vpf::streams::stream &rows, in
     return row;
 }
 
-// Whether a held stream open for reading stands at position, sound,
-// with at least bytes of its file in the read buffer from there on.
-bool buffered_at(const vpf::streams::stream &stream, int64_t position, size_t bytes) {
+// What the read buffer of a held stream open for reading holds from
+// position on, when the stream is sound and stands there; else nothing.
+std::span<const unsigned char> buffered_at(const vpf::streams::stream &stream, int64_t position) {
     FILE *file = stream.file();
-    return file != nullptr && stream.held_for_reading() && !vpf::stdio::failed(file) &&
-           vpf::stdio::tell(file) == position &&
-           vpf::stdio::read_ahead(file).size() >= bytes;
+    if (file == nullptr || !stream.held_for_reading() || vpf::stdio::failed(file) ||
+        vpf::stdio::tell(file) != position)
+        return {};
+    return vpf::stdio::read_ahead(file);
 }
 
 // Row n's index entry, taken from the index file's read buffer where the
@@ -304,10 +305,11 @@ bool buffered_at(const vpf::streams::stream &stream, int64_t position, size_t by
 // with nothing moved, in any other case.
 bool buffered_entry(int32_t n, const table_desc &table, index_entry &extent) {
     const vpf::streams::stream index = vpf::streams::find(table.index_file);
-    const int64_t at = int64_t(n) * int64_t(sizeof(index_entry));
-    if (!buffered_at(index, at, sizeof(index_entry))) return false;
+    const std::span<const unsigned char> ahead =
+        buffered_at(index, int64_t(n) * int64_t(sizeof(index_entry)));
     uint32_t words[2];
-    std::memcpy(words, vpf::stdio::read_ahead(index.file()).data(), sizeof words);
+    if (ahead.size() < sizeof words) return false;
+    std::memcpy(words, ahead.data(), sizeof words);
     if (byte_swap_active != 0) {
         words[0] = __builtin_bswap32(words[0]);
         words[1] = __builtin_bswap32(words[1]);
@@ -333,15 +335,14 @@ table_row buffered_row(int32_t n, const table_desc &table, const vpf::streams::s
     const int64_t left = rows.length() - extent.offset;
     if (extent.offset < table.header_length || left < 0 || extent.length <= 0) return nullptr;
     const int64_t wanted = extent.length < left ? extent.length : left;
-    if (wanted <= 0 || !buffered_at(rows, extent.offset, size_t(wanted))) return nullptr;
+    const std::span<const unsigned char> ahead = buffered_at(rows, extent.offset);
+    if (wanted <= 0 || int64_t(ahead.size()) < wanted) return nullptr;
     vpf::row_plan unkept;
     vpf::row_plan *plan = vpf::plan_for(table, rows, unkept);
     if (plan == nullptr) return nullptr;
-    FILE *file = rows.file();
     size_t consumed = 0;
-    table_row decoded =
-        decoded_from(*plan, table, vpf::stdio::read_ahead(file).first(size_t(wanted)), &consumed);
-    if (decoded != nullptr) vpf::stdio::consume(file, consumed);
+    table_row decoded = decoded_from(*plan, table, ahead.first(size_t(wanted)), &consumed);
+    if (decoded != nullptr) vpf::stdio::consume(rows.file(), consumed);
     return decoded;
 }
 

@@ -260,8 +260,9 @@ table_row decoded_row(const table_desc &table, const vpf::streams::stream &rows,
     unsigned char *bytes = wanted > short_row ? on_heap.get() : on_stack;
     if (bytes == nullptr) return nullptr;
     const size_t got = vpf::stdio::read_items(bytes, 1, size_t(wanted), file);
-    table_row row =
-        got == size_t(wanted) ? decoded_from(*plan, table, std::span(bytes, got), &consumed) : nullptr;
+    table_row row = got == size_t(wanted)
+                        ? decoded_from(*plan, table, std::span(bytes, got), &consumed)
+                        : nullptr;
     // A row shorter than its index entry says ends before what was read;
     // one that did not decode is read again from its start.
     if (row == nullptr) consumed = 0;

@@ -121,7 +121,8 @@ bool read_over(FILE *file, int64_t gap) {
 stream::stream(FILE *file, entry *state)
     : file_(file),
       entry_(state),
-      fixed_length_(state != nullptr && state->read_only ? state->length : -1) {}
+      fixed_length_(state != nullptr && state->read_only ? state->length : -1),
+      plan_(state != nullptr ? &state->plan : nullptr) {}
 
 int64_t stream::current_length() const {
     if (file_ == nullptr) return 0;
@@ -145,8 +146,6 @@ int64_t stream::append_position() const { return entry_ != nullptr ? entry_->app
 void stream::set_append_position(int64_t position) const {
     if (entry_ != nullptr) entry_->append_at = position;
 }
-
-row_plan *stream::plan() const { return entry_ != nullptr ? &entry_->plan : nullptr; }
 
 FILE *open(const char *path, const char *mode) {
     FILE *file = std::fopen(path, mode);

@@ -32,6 +32,9 @@ public:
     FILE *file() const { return file_; }
     // Whether the registry holds the stream, with its buffer.
     bool held() const { return entry_ != nullptr; }
+    // Whether the registry holds the stream and it is open for reading
+    // only: its length is fixed, and its read buffer is all that moves.
+    bool held_for_reading() const { return fixed_length_ >= 0; }
 
     // The file's length in bytes: the figure taken at the open, or, for a
     // stream whose length may change, what the system says now (after
@@ -55,7 +58,7 @@ public:
 
     // Where the decode plan of the rows the stream reads is kept, for as
     // long as the stream; none for a stream the registry does not hold.
-    row_plan *plan() const;
+    row_plan *plan() const { return plan_; }
 
 private:
     friend stream find(FILE *file);
@@ -69,6 +72,7 @@ private:
     // The length taken at the open, for a stream open for reading only
     // that the registry holds; else -1.
     int64_t fixed_length_ = -1;
+    row_plan *plan_ = nullptr;  // in the entry
 };
 
 // Opens a stream as fopen does and takes charge of it.  None when fopen

@@ -617,6 +617,49 @@ TEST(ReadRowsDeathTest, CopyOfAnUnknownTypeLetterEndsTheProgram) {
                 "row_cpy: error in data type < Q >");
 }
 
+// A caller may redefine a column between two reads of the same table: the
+// row read next follows the definitions as they are then, not those the
+// earlier rows were read by.
+TEST(ReadRows, ColumnRedefinedBetweenReadsIsReadByItsNewDefinition) {
+    std::vector<byte_string> stored;
+    for (int32_t i = 1; i <= 4; ++i) stored.push_back(fixture::bytes().i32(i).text("abcd").data());
+    fixture::temp_dir dir;
+    const std::string path =
+        write_table(dir, "L;redefined;-;ID=I,1,P,Id,-,-,-,:CODE=T,4,N,c,-,-,-,:;", false, stored);
+    open_table table(path);
+    ASSERT_EQ(table->row_count, 4);
+    ASSERT_EQ(table->row_storage, storage_file);
+    column_def &code = table->columns[1];
+    {
+        fetched row(1, *table);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row[1].count, 4);
+        EXPECT_EQ(text_of(row[1]), "abcd");
+    }
+    code.element_count = 2;
+    {
+        fetched row(2, *table);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(element<int32_t>(row[0]), 2);
+        EXPECT_EQ(row[1].count, 2);
+        EXPECT_EQ(text_of(row[1]), "ab");
+    }
+    code.type_code = 'S';
+    {
+        fetched row(3, *table);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row[1].count, 2);
+        EXPECT_EQ(element<int16_t>(row[1], 0), int16_t('a' | 'b' << 8));
+        EXPECT_EQ(element<int16_t>(row[1], 1), int16_t('c' | 'd' << 8));
+    }
+    code.type_code = 'T';
+    code.element_count = 4;
+    fetched row(4, *table);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(element<int32_t>(row[0]), 4);
+    EXPECT_EQ(text_of(row[1]), "abcd");
+}
+
 // ---- many rows -------------------------------------------------------------
 
 TEST(ReadRows, ManyRowsWalkedWithTheIndexInItsFile) {

@@ -226,16 +226,23 @@ VPF_INLINE void fill(const column_step &step, const unsigned char *stored, const
     }
 }
 
+// What measure_row gives for a plan whose steps no longer match the
+// columns.
+constexpr int64_t stale_plan = -2;
+
 // The block's size: the field values with the entry past the last, then
-// the data; -1 when the row does not decode within bytes.  Each value's
-// extent and elements go to values.
-int64_t measure_row(const row_plan &plan, std::span<const unsigned char> bytes,
-                    measured_value *values, size_t *consumed) {
+// the data; -1 when the row does not decode within bytes, stale_plan when
+// a column no longer matches its step.  Each value's extent and elements
+// go to values.
+int64_t measure_row(const row_plan &plan, const column_def *columns,
+                    std::span<const unsigned char> bytes, measured_value *values,
+                    size_t *consumed) {
     stored_bytes cursor(bytes, plan.swapping());
     const std::span<const column_step> steps = plan.steps();
     int64_t total = (int64_t(steps.size()) + 1) * int64_t(sizeof(field_value));
     for (size_t i = 0; i < steps.size(); ++i) {
         measured_value &value = values[i];
+        if (!steps[i].matches(columns[i])) return stale_plan;
         if (!measure(steps[i], cursor, value.extent)) return -1;
         value.elements = cursor.at() - value.extent.stored;
         total += int64_t(aligned(value.extent.memory));
@@ -265,9 +272,11 @@ key_triplet triplet_from_stored(unsigned char size_codes, const unsigned char *i
     return key_triplet{size_codes, values[0], values[1], values[2]};
 }
 
-table_row decode_row(const row_plan &plan, std::span<const unsigned char> bytes, size_t *consumed) {
+table_row decode_row(const row_plan &plan, const column_def *columns,
+                     std::span<const unsigned char> bytes, size_t *consumed, bool *stale) {
     measured_value values[most_planned_columns];
-    const int64_t total = measure_row(plan, bytes, values, consumed);
+    const int64_t total = measure_row(plan, columns, bytes, values, consumed);
+    *stale = total == stale_plan;
     if (total < 0) return nullptr;
     auto *block = static_cast<unsigned char *>(platform::allocate(int32_t(total)));
     if (block == nullptr) return nullptr;

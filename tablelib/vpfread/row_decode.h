@@ -13,11 +13,15 @@ namespace vpf {
 // The row stored at the start of bytes, decoded by its table's plan into
 // one block (see rows.h): every value is measured against bytes before
 // anything is allocated, and *consumed is set to the bytes the row takes.
-// nullptr when the row does not lie whole and sound within bytes (a count
-// below 0, a value past their end, one too large to hold) or its block
-// finds no memory: the caller then reads the row value by value, which
-// says what is wrong or does without the memory as each type allows.
-table_row decode_row(const row_plan &plan, std::span<const unsigned char> bytes, size_t *consumed);
+// columns are the table's definitions as they are now: each is checked
+// against its step before its value is measured, and a plan that no
+// longer describes them sets *stale and decodes nothing.  nullptr too
+// when the row does not lie whole and sound within bytes (a count below
+// 0, a value past their end, one too large to hold) or its block finds no
+// memory: the caller then reads the row value by value, which says what
+// is wrong or does without the memory as each type allows.
+table_row decode_row(const row_plan &plan, const column_def *columns,
+                     std::span<const unsigned char> bytes, size_t *consumed, bool *stale);
 
 // A key triplet from its size byte and the got bytes of its ids that
 // arrived (its stored size less one, or fewer); an id whose bytes did not

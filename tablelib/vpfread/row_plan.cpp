@@ -2,8 +2,6 @@
 
 #include <limits>
 
-#include "table_streams.h"
-
 namespace vpf {
 
 namespace {
@@ -50,25 +48,6 @@ bool row_plan::make(const table_desc &table) {
     msb_first_ = table.msb_first != 0;
     made_ = true;
     return true;
-}
-
-bool row_plan::describes(const table_desc &table) const {
-    if (!made_ || table.columns != columns_ || table.column_count != column_count_ ||
-        (table.msb_first != 0) != msb_first_)
-        return false;
-    for (int32_t i = 0; i < column_count_; ++i) {
-        const column_def &column = columns_[i];
-        if (column.type_code != steps_[i].letter || column.element_count != steps_[i].element_count)
-            return false;
-    }
-    return true;
-}
-
-const row_plan *plan_for(const table_desc &table, const streams::stream &rows, row_plan &spare) {
-    row_plan *kept = rows.plan();
-    row_plan &plan = kept != nullptr ? *kept : spare;
-    if (plan.describes(table) || plan.make(table)) return &plan;
-    return nullptr;
 }
 
 }  // namespace vpf

@@ -9,13 +9,10 @@
 
 #include "column_types.h"
 #include "internal.h"
+#include "table_streams.h"
 #include "vpftable.h"
 
 namespace vpf {
-
-namespace streams {
-class stream;
-}
 
 // One column's part of a stored row.
 struct column_step {
@@ -23,6 +20,9 @@ struct column_step {
     // longer match the table's is made again.
     char letter;
     int32_t element_count;
+    bool matches(const column_def &column) const {
+        return column.type_code == letter && column.element_count == element_count;
+    }
 
     value_form form;
     bool counted;          // a 32-bit count precedes the elements
@@ -50,8 +50,14 @@ public:
     // most_planned_columns columns.
     bool make(const table_desc &table);
 
-    // Whether a plan was made, from these columns in this byte order.
-    bool describes(const table_desc &table) const;
+    // Whether a plan was made from this table's column array, of this
+    // length, in this byte order.  The definitions in the array may have
+    // changed since: the decoder checks each against its step as it goes
+    // (see matches), and the plan is then made again.
+    bool made_for(const table_desc &table) const {
+        return made_ && table.columns == columns_ && table.column_count == column_count_ &&
+               (table.msb_first != 0) == msb_first_;
+    }
 
     std::span<const column_step> steps() const { return {steps_, size_t(column_count_)}; }
     bool swapping() const { return swapping_; }
@@ -67,9 +73,14 @@ private:
 };
 
 // The plan of the table whose rows stream reads, kept in the stream's
-// registry entry and made again when the table's columns change; none as
-// row_plan::make says.  A stream the registry does not hold keeps no plan:
-// the one made for it is spare.
-const row_plan *plan_for(const table_desc &table, const streams::stream &rows, row_plan &spare);
+// registry entry and made again when the table's column array changes;
+// none as row_plan::make says.  A stream the registry does not hold keeps
+// no plan: the one made for it is spare.
+inline row_plan *plan_for(const table_desc &table, const streams::stream &rows, row_plan &spare) {
+    row_plan *kept = rows.plan();
+    row_plan &plan = kept != nullptr ? *kept : spare;
+    if (plan.made_for(table) || plan.make(table)) return &plan;
+    return nullptr;
+}
 
 }  // namespace vpf

@@ -32,10 +32,6 @@ public:
     FILE *file() const { return file_; }
     // Whether the registry holds the stream, with its buffer.
     bool held() const { return entry_ != nullptr; }
-    // Whether the registry holds the stream and it is open for reading
-    // only: its length is fixed, and its read buffer is all that moves.
-    bool held_for_reading() const { return fixed_length_ >= 0; }
-
     // The file's length in bytes: the figure taken at the open, or, for a
     // stream whose length may change, what the system says now (after
     // flushing what was written); 0 when the system cannot say.

@@ -290,73 +290,13 @@ table_row next_row(const table_desc &table, const vpf::streams::stream &rows, in
     return row;
 }
 
-// What the read buffer of a held stream open for reading holds from
-// position on, when the stream is sound and stands there; else nothing.
-std::span<const unsigned char> buffered_at(const vpf::streams::stream &stream, int64_t position) {
-    FILE *file = stream.file();
-    if (file == nullptr || !stream.held_for_reading() || vpf::stdio::failed(file) ||
-        vpf::stdio::tell(file) != position)
-        return {};
-    return vpf::stdio::read_ahead(file);
-}
-
-// Row n's index entry, taken from the index file's read buffer where the
-// stream stands at it already, as a walk in order leaves it: the words
-// the general reader would read, without its seek and transfer.  false,
-// with nothing moved, in any other case.
-bool buffered_entry(int32_t n, const table_desc &table, index_entry &extent) {
-    const vpf::streams::stream index = vpf::streams::find(table.index_file);
-    const std::span<const unsigned char> ahead =
-        buffered_at(index, int64_t(n) * int64_t(sizeof(index_entry)));
-    uint32_t words[2];
-    if (ahead.size() < sizeof words) return false;
-    std::memcpy(words, ahead.data(), sizeof words);
-    if (byte_swap_active != 0) {
-        words[0] = __builtin_bswap32(words[0]);
-        words[1] = __builtin_bswap32(words[1]);
-    }
-    extent = {int32_t(words[0]), int32_t(words[1])};
-    vpf::stdio::consume(index.file(), sizeof words);
-    return true;
-}
-
-// Row n of a walk in order, when its index entry and then the whole row
-// lie in the read buffers where the streams stand: the checks of the
-// general path, each made once.  nullptr, with the index stream moved
-// past the entry at most, when the row needs the general path; *taken
-// tells whether the entry was.
-table_row buffered_row(int32_t n, const table_desc &table, const vpf::streams::stream &rows,
-                       index_entry &extent, bool *taken) {
-    *taken = false;
-    if (table.index_storage != storage_file || table.row_count < 1) return nullptr;
-    byte_swap_active = vpf::swap_flag_for(table.msb_first);
-    const int32_t row = vpf::clamp_row(n, table.row_count);
-    if (!buffered_entry(row, table, extent)) return nullptr;
-    *taken = true;
-    const int64_t left = rows.length() - extent.offset;
-    if (extent.offset < table.header_length || left < 0 || extent.length <= 0) return nullptr;
-    const int64_t wanted = extent.length < left ? extent.length : left;
-    const std::span<const unsigned char> ahead = buffered_at(rows, extent.offset);
-    if (wanted <= 0 || int64_t(ahead.size()) < wanted) return nullptr;
-    vpf::row_plan unkept;
-    vpf::row_plan *plan = vpf::plan_for(table, rows, unkept);
-    if (plan == nullptr) return nullptr;
-    size_t consumed = 0;
-    table_row decoded = decoded_from(*plan, table, ahead.first(size_t(wanted)), &consumed);
-    if (decoded != nullptr) vpf::stdio::consume(rows.file(), consumed);
-    return decoded;
-}
-
 }  // namespace
 
 namespace vpf {
 
 table_row read_row(int32_t n, const table_desc &table, const streams::stream &rows) {
     if (rows.file() == nullptr || table.row_count < 1) return nullptr;
-    index_entry extent{};
-    bool entry_taken = false;
-    if (table_row row = buffered_row(n, table, rows, extent, &entry_taken)) return row;
-    if (!entry_taken) extent = row_extent(n, table);
+    const index_entry extent = row_extent(n, table);
     const int32_t offset = extent.offset;
     if (!offset_in_rows(offset, table, rows)) {
         std::fprintf(

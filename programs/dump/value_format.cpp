@@ -384,22 +384,11 @@ void write_drawable_positions(output &out, const Position *positions, int32_t co
 }  // namespace
 
 void write_geojson_geometry(output &out, char type_code, const field_value &value) {
-    const int32_t count = position_count(value);
-    switch (type_code) {
-        case 'C':
-            write_drawable_positions(out, static_cast<const coord_2f *>(value.data), count);
-            break;
-        case 'Z':
-            write_drawable_positions(out, static_cast<const coord_3f *>(value.data), count);
-            break;
-        case 'B':
-            write_drawable_positions(out, static_cast<const coord_2d *>(value.data), count);
-            break;
-        case 'Y':
-            write_drawable_positions(out, static_cast<const coord_3d *>(value.data), count);
-            break;
-        default: out.text("null"); break;
-    }
+    const bool coordinates =
+        with_positions(type_code, value, [&](const auto *positions, int32_t count) {
+            write_drawable_positions(out, positions, count);
+        });
+    if (!coordinates) out.text("null");
 }
 
 }  // namespace dump

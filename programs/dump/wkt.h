@@ -20,21 +20,27 @@ inline int32_t position_count(const field_value &value) {
     return value.data != nullptr && value.count > 0 ? value.count : 0;
 }
 
-// Calls visit(position) with each coord_2f, coord_3f, coord_2d or
-// coord_3d of the value, in order.
+// Calls with(positions, count) with the value's positions as the
+// coord_2f, coord_3f, coord_2d or coord_3d its type letter says; false,
+// and no call, for a letter that holds no coordinates.
+template <typename With>
+bool with_positions(char type_code, const field_value &value, With &&with) {
+    const int32_t count = position_count(value);
+    switch (type_code) {
+        case 'C': with(static_cast<const coord_2f *>(value.data), count); return true;
+        case 'Z': with(static_cast<const coord_3f *>(value.data), count); return true;
+        case 'B': with(static_cast<const coord_2d *>(value.data), count); return true;
+        case 'Y': with(static_cast<const coord_3d *>(value.data), count); return true;
+        default: return false;
+    }
+}
+
+// Calls visit(position) with each position of the value, in order.
 template <typename Visit>
 void visit_positions(char type_code, const field_value &value, Visit &&visit) {
-    const int32_t count = position_count(value);
-    const auto each = [&](const auto *positions) {
+    with_positions(type_code, value, [&](const auto *positions, int32_t count) {
         for (int32_t i = 0; i < count; ++i) visit(positions[i]);
-    };
-    switch (type_code) {
-        case 'C': each(static_cast<const coord_2f *>(value.data)); break;
-        case 'Z': each(static_cast<const coord_3f *>(value.data)); break;
-        case 'B': each(static_cast<const coord_2d *>(value.data)); break;
-        case 'Y': each(static_cast<const coord_3d *>(value.data)); break;
-        default: break;
-    }
+    });
 }
 
 template <typename Position>

@@ -31,7 +31,6 @@ else
   stamp() { printf -v "$1" '%s' "$(date +%s%N)"; }
 fi
 
-
 summary=""
 for mb in $sizes; do
   for order in L M; do

@@ -157,15 +157,11 @@ void write_positions(output &out, const column_def &column, const field_value &v
         out.text("null");
         return;
     }
+    // A single column shows its first position.
     const bool single = is_single(column);
     if (!single) out.character('[');
-    bool first = true;
-    visit_positions(column.type_code, value, [&](const auto &position) {
-        if (single && !first) return;
-        char *at = out.reserve(position_room);
-        if (!first) *at++ = ',';
-        first = false;
-        out.commit_to(put_json_position(at, position));
+    with_positions(column.type_code, value, [&](const auto *positions, int32_t n) {
+        write_position_list(out, positions, single ? 1 : n, json_position_form());
     });
     if (!single) out.character(']');
 }
@@ -367,7 +363,7 @@ void write_drawable_positions(output &out, const Position *positions, int32_t co
                            : "{\"type\":\"LineString\",\"coordinates\":[");
     const json_position_form put;
     if (drawable == count) {
-        write_position_list(out, positions, count, ",", put);
+        write_position_list(out, positions, count, put);
     } else {
         bool first = true;
         for (int32_t i = 0; i < count; ++i) {

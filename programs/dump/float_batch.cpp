@@ -18,6 +18,9 @@ bool split_one(uint32_t bits, fixed_decimal &parts) {
 
 }  // namespace
 
+// The decimals of a fraction's digit values up to the last that is not 0.
+unsigned fraction_length(uint64_t digits) { return (unsigned(std::bit_width(digits | 1)) + 7) / 8; }
+
 void split_floats_portable(const void *values, int32_t count, float_splits &splits) {
     const auto *bytes = static_cast<const unsigned char *>(values);
     for (int32_t i = 0; i < count; i += 2) {
@@ -29,7 +32,10 @@ void split_floats_portable(const void *values, int32_t count, float_splits &spli
         eight_digit_value_pair(parts[0].eighths, parts[1].eighths, digits[0], digits[1]);
         for (int k = 0; k < 2; ++k) {
             splits.digits[i + k] = digits[k];
-            splits.whole[i + k] = split[k] ? parts[k].whole : float_splits::not_split;
+            const uint32_t entry = parts[k].whole + (bits[k] >> 31) * 1000;
+            splits.head[i + k] = split[k] && parts[k].whole < 1000
+                                     ? entry | uint64_t(fraction_length(digits[k])) << 32
+                                     : float_splits::not_split;
         }
     }
 }
@@ -68,7 +74,7 @@ alignas(32) constexpr uint32_t to_eights[8] = {power(10, 8), power(10, 7), power
                                                power(10, 5), power(10, 4), power(10, 3),
                                                power(10, 2), power(10, 1)};
 
-// Four floats' whole parts at splits.whole[at] to [at + 3], and their
+// Four floats' entries at splits.head[at] to [at + 3], and their
 // fractions in units of 10^-8 in place of their digits: exact_shortest_decimal
 // and split_fixed step by step, in 64-bit lanes.
 [[gnu::target("avx2"), gnu::always_inline]] inline void split_four(const unsigned char *stored,
@@ -134,13 +140,17 @@ alignas(32) constexpr uint32_t to_eights[8] = {power(10, 8), power(10, 7), power
         _mm256_and_si256(_mm256_cmpgt_epi64(fraction, zero), _mm256_cmpgt_epi64(unit, fraction)));
     const __m256i eighths = _mm256_mul_epu32(fraction, to_eight);
 
+    // The entry of the sign and whole part, for whole parts below 1000.
+    const __m256i short_whole = _mm256_cmpgt_epi64(_mm256_set1_epi64x(1000), whole);
+    const __m256i entry = _mm256_add_epi64(
+        whole, _mm256_mul_epu32(_mm256_srli_epi64(bits, 31), _mm256_set1_epi64x(1000)));
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(splits.digits + at), eighths);
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(splits.whole + at),
-                        _mm256_blendv_epi8(low_half, whole, split));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(splits.head + at),
+                        _mm256_blendv_epi8(low_half, entry, _mm256_and_si256(split, short_whole)));
 }
 
 // The digits of four fractions left by split_four, as eight_digit_value_pair
-// splits them.  A separate pass: each pass is a chain of dependent steps,
+// splits them, and their lengths.  A separate pass: each pass is a chain of dependent steps,
 // and two shorter chains let the processor overlap more of them.
 [[gnu::target("avx2"), gnu::always_inline]] inline void digits_of_four(float_splits &splits,
                                                                        int32_t at) {
@@ -159,7 +169,20 @@ alignas(32) constexpr uint32_t to_eights[8] = {power(10, 8), power(10, 7), power
             _mm256_sub_epi32(fours, _mm256_mullo_epi16(hundreds, _mm256_set1_epi32(100))), 16));
     const __m256i tens = _mm256_mulhi_epu16(twos, _mm256_set1_epi16(6554));
     const __m256i ones = _mm256_sub_epi16(twos, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10)));
-    _mm256_storeu_si256(lanes, _mm256_or_si256(tens, _mm256_slli_epi16(ones, 8)));
+    const __m256i digits = _mm256_or_si256(tens, _mm256_slli_epi16(ones, 8));
+    _mm256_storeu_si256(lanes, digits);
+    // The length: the digits that are not 0 marked 0xFF, each mark spread
+    // to every digit before it, and the marked digits counted.
+    __m256i marks =
+        _mm256_xor_si256(_mm256_cmpeq_epi8(digits, _mm256_setzero_si256()), _mm256_set1_epi8(-1));
+    marks = _mm256_or_si256(marks, _mm256_srli_epi64(marks, 8));
+    marks = _mm256_or_si256(marks, _mm256_srli_epi64(marks, 16));
+    marks = _mm256_or_si256(marks, _mm256_srli_epi64(marks, 32));
+    const __m256i length =
+        _mm256_sad_epu8(_mm256_and_si256(marks, _mm256_set1_epi8(1)), _mm256_setzero_si256());
+    auto *heads = reinterpret_cast<__m256i *>(splits.head + at);
+    _mm256_storeu_si256(heads,
+                        _mm256_or_si256(_mm256_loadu_si256(heads), _mm256_slli_epi64(length, 32)));
 }
 
 }  // namespace

@@ -353,8 +353,11 @@ namespace {
 // out; when all can, which is the rule, in batches.
 template <typename Position>
 void write_drawable_positions(output &out, const Position *positions, int32_t count) {
-    int32_t drawable = 0;
-    for (int32_t i = 0; i < count; ++i) drawable += all_axes_finite(positions[i]) ? 1 : 0;
+    int32_t drawable = count;
+    if (!all_positions_finite(positions, count)) {
+        drawable = 0;
+        for (int32_t i = 0; i < count; ++i) drawable += all_axes_finite(positions[i]) ? 1 : 0;
+    }
     if (drawable == 0) {
         out.text("null");
         return;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 
@@ -47,6 +48,26 @@ bool all_axes_finite(const Position &p) {
     unsigned finite = unsigned(detail::is_finite(p.x)) & unsigned(detail::is_finite(p.y));
     if constexpr (has_z<Position>) finite &= unsigned(detail::is_finite(p.z));
     return finite != 0;
+}
+
+// Whether every axis of every position is a finite number: the bits of
+// all the axes tested as one run, without a branch, which the compilers
+// turn into vector code.
+template <typename Position>
+bool all_positions_finite(const Position *positions, int32_t count) {
+    using axis = decltype(Position::x);
+    using word = std::conditional_t<sizeof(axis) == 4, uint32_t, uint64_t>;
+    constexpr word exponent = sizeof(axis) == 4 ? word(0x7F800000u) : word(0x7FF0000000000000u);
+    constexpr size_t axes = sizeof(Position) / sizeof(axis);
+    static_assert(sizeof(Position) == axes * sizeof(axis));
+    const auto *bytes = reinterpret_cast<const unsigned char *>(positions);
+    word unusual = 0;
+    for (size_t i = 0; i < size_t(count) * axes; ++i) {
+        word bits;
+        std::memcpy(&bits, bytes + i * sizeof bits, sizeof bits);
+        unusual |= word((bits & exponent) == exponent);
+    }
+    return unusual == 0;
 }
 
 // Room one position takes in any form.

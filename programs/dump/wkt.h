@@ -160,26 +160,41 @@ struct json_position_form {
 // small against the buffer, so that it still goes out nearly full.
 inline constexpr int32_t positions_per_batch = 32;
 
+// A batch of count positions (at least one) from at; first: whether it
+// begins the list.
+template <typename Position, typename Put>
+char *put_positions(char *at, const Position *positions, int32_t count, bool first, Put put) {
+    int32_t j = 0;
+    if (first) at = put(at, positions[j++]);
+    for (; j < count; ++j) at = put(detail::put_text(at, Put::separator), positions[j]);
+    return at;
+}
+
+// The same for float positions, split as one run first, by the AVX2
+// steps where the processor has them.
+template <typename Position, typename Put>
+char *put_split_positions(char *at, const Position *positions, int32_t count, bool first, Put put) {
+    constexpr int32_t axes = has_z<Position> ? 3 : 2;
+    float_splits splits;
+    split_floats(positions, count * axes, splits);
+    int32_t j = 0;
+    if (first) at = put(at, positions[j++], splits, 0);
+    for (; j < count; ++j)
+        at = put(detail::put_text(at, Put::separator), positions[j], splits, j * axes);
+    return at;
+}
+
 template <typename Position, typename Put>
 void write_position_list(output &out, const Position *positions, int32_t count, Put put) {
-    constexpr std::string_view separator = Put::separator;
     constexpr int32_t axes = has_z<Position> ? 3 : 2;
     static_assert(positions_per_batch * axes <= float_splits::most);
     for (int32_t i = 0; i < count;) {
         const int32_t end = std::min(count, i + positions_per_batch);
-        [[maybe_unused]] float_splits splits;
+        char *at = out.reserve(size_t(end - i) * (position_room + Put::separator.size()));
         if constexpr (has_float_axes<Position>)
-            split_floats(positions + i, (end - i) * axes, splits);
-        const auto put_one = [&](char *at, int32_t j) {
-            if constexpr (has_float_axes<Position>)
-                return put(at, positions[j], splits, (j - i) * axes);
-            else
-                return put(at, positions[j]);
-        };
-        char *at = out.reserve(size_t(end - i) * (position_room + separator.size()));
-        int32_t j = i;
-        if (j == 0) at = put_one(at, j++);
-        for (; j < end; ++j) at = put_one(detail::put_text(at, separator), j);
+            at = put_split_positions(at, positions + i, end - i, i == 0, put);
+        else
+            at = put_positions(at, positions + i, end - i, i == 0, put);
         out.commit_to(at);
         i = end;
     }

@@ -164,6 +164,44 @@ TEST_P(RowBlocks, RowsAcrossAndBeyondTheStreamBufferReadWhole) {
     }
 }
 
+// A released row leaves its block for the next row read, of its table or
+// another: rows held at once, rows whose values store_field replaced and
+// copies must still each have their own values.
+TEST_P(RowBlocks, BlocksOfReleasedRowsServeTheNextRowsOfAnyTable) {
+    table_files first_files;
+    table_files second_files;
+    write_rows(first_files, {900, 3, 40}, GetParam());
+    write_rows(second_files, {2, 700, 1}, !GetParam());
+    guards::open_table first(first_files.path);
+    guards::open_table second(second_files.path);
+
+    release_row(fetch_row(1, *first), *first);  // a large block kept
+    table_row small = fetch_row(1, *second);
+    table_row held = fetch_row(2, *first);
+    EXPECT_TRUE(holds_row(small, 1, 2));
+    EXPECT_TRUE(holds_row(held, 2, 3));
+
+    // A value of its own, then the row's block goes back.
+    const coord_2f moved[1] = {{7.5f, 8.5f}};
+    ASSERT_EQ(store_field(2, small, *second, moved, 1), 0);
+    ASSERT_EQ(store_field(1, small, *second, "Renamed", 7), 0);
+    table_row copy = row_cpy(small, *second);
+    release_row(small, *second);
+
+    table_row next = fetch_row(3, *first);
+    EXPECT_TRUE(holds_row(next, 3, 40));
+    EXPECT_TRUE(holds_row(held, 2, 3));
+    EXPECT_STREQ(static_cast<const char *>(copy[1].data), "Renamed");
+    EXPECT_EQ(static_cast<const coord_2f *>(copy[2].data)[0].y, 8.5f);
+    release_row(copy, *second);
+    release_row(held, *first);
+    release_row(next, *first);
+
+    table_row large = fetch_row(2, *second);
+    EXPECT_TRUE(holds_row(large, 2, 700));
+    release_row(large, *second);
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, RowBlocks, ::testing::Bool(),
                          [](const auto &info) { return info.param ? "msb" : "lsb"; });
 

@@ -13,6 +13,7 @@
 #include "internal.h"
 #include "platform.h"
 #include "rows.h"
+#include "spare_row_block.h"
 
 namespace vpf {
 
@@ -278,7 +279,8 @@ table_row decode_row(const row_plan &plan, const column_def *columns,
     const int64_t total = measure_row(plan, columns, bytes, values, consumed);
     *stale = total == stale_plan;
     if (total < 0) return nullptr;
-    auto *block = static_cast<unsigned char *>(platform::allocate(int32_t(total)));
+    const row_block taken = take_row_block(size_t(total));
+    unsigned char *block = taken.bytes;
     if (block == nullptr) return nullptr;
 
     const std::span<const column_step> steps = plan.steps();
@@ -294,7 +296,9 @@ table_row decode_row(const row_plan &plan, const column_def *columns,
         row[i].data = data;
         data += aligned(value.extent.memory);
     }
-    row[steps.size()] = field_value{packed_row_mark, block + total};
+    // The end is the block's, which may be larger than the row: a block
+    // kept from a row released keeps its room.
+    row[steps.size()] = field_value{packed_row_mark, block + taken.capacity};
     return row;
 }
 

@@ -1,0 +1,33 @@
+// The block of the last row read from a file that was released, kept for
+// the next row to be read: a walk over a table then asks the heap for a
+// block only when a row needs more room than any before it.
+//
+// One block is kept for each thread, of at most most_kept_bytes; it is
+// freed when a table is closed and when the thread ends.
+#pragma once
+
+#include <cstddef>
+
+namespace vpf {
+
+inline constexpr size_t most_kept_bytes = 64 * 1024;
+
+// A block and the bytes it has room for.
+struct row_block {
+    unsigned char *bytes;
+    size_t capacity;
+};
+
+// A block of at least size bytes (size > 0): the kept one when it has the
+// room, else a new one from the platform's allocator, of size bytes.  None
+// when there is no memory for it.
+row_block take_row_block(size_t size);
+
+// Keeps block, with room for capacity bytes, for the next row, or frees it
+// (the block kept before is freed when block has more room).
+void give_back_row_block(void *block, size_t capacity);
+
+// Frees the block kept, if any.
+void drop_kept_row_block();
+
+}  // namespace vpf

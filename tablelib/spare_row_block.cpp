@@ -22,13 +22,16 @@ thread_local kept_block kept;
 
 }  // namespace
 
+row_block kept_row_block(uint64_t size) {
+    if (kept.bytes == nullptr || kept.capacity < size) return {nullptr, 0};
+    const row_block taken{static_cast<unsigned char *>(kept.bytes), kept.capacity};
+    kept.bytes = nullptr;
+    kept.capacity = 0;
+    return taken;
+}
+
 row_block take_row_block(size_t size) {
-    if (kept.bytes != nullptr && kept.capacity >= size) {
-        row_block taken{static_cast<unsigned char *>(kept.bytes), kept.capacity};
-        kept.bytes = nullptr;
-        kept.capacity = 0;
-        return taken;
-    }
+    if (const row_block taken = kept_row_block(size); taken.bytes != nullptr) return taken;
     if (size > size_t(INT32_MAX)) return {nullptr, 0};
     return {static_cast<unsigned char *>(platform::allocate(int32_t(size))), size};
 }

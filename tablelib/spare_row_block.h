@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vpf {
 
@@ -22,6 +23,9 @@ struct row_block {
 // room, else a new one from the platform's allocator, of size bytes.  None
 // when there is no memory for it.
 row_block take_row_block(size_t size);
+
+// The kept block, when it has room for size bytes; else none.
+row_block kept_row_block(uint64_t size);
 
 // Keeps block, with room for capacity bytes, for the next row, or frees it
 // (the block kept before is freed when block has more room).

@@ -202,6 +202,59 @@ TEST_P(RowBlocks, BlocksOfReleasedRowsServeTheNextRowsOfAnyTable) {
     release_row(large, *second);
 }
 
+// Values held much wider than stored: key triplets of a size byte alone
+// take 13 bytes each, dates a byte more than stored, and a text of no characters 2.  A
+// kept block serves a row only when such a row fits it too; the sanitizer
+// builds catch any row written past its block.
+TEST_P(RowBlocks, RowsHeldWiderThanStoredFitTheBlocksTheyAreGiven) {
+    const bool msb_first = GetParam();
+    constexpr std::string_view wide_columns =
+        ";Wide;-;ID=I,1,P,Id,-,-,-,:KEYS=K,*,N,Keys,-,-,-,:WHEN=D,*,N,When,-,-,-,:"
+        "NAME=T,*,N,Name,-,-,-,:;";
+    const std::string header = (msb_first ? "M" : "L") + std::string(wide_columns);
+    fixture::bytes stored = fixture::table_start(header, msb_first);
+    fixture::bytes index(msb_first);
+    const std::vector<int32_t> keys = {3, 400, 0, 1, 2000, 7};
+    index.i32(int32_t(keys.size())).i32(int32_t(header.size()));
+    for (size_t r = 0; r < keys.size(); ++r) {
+        fixture::bytes row(msb_first);
+        row.i32(int32_t(r + 1)).i32(keys[r]);
+        for (int32_t k = 0; k < keys[r]; ++k) row.u8(0);
+        const int32_t dates = keys[r] / 10;
+        row.i32(dates);
+        for (int32_t d = 0; d < dates; ++d) row.text("20240101120000.00000");
+        row.i32(0);
+        index.i32(int32_t(stored.data().size())).i32(int32_t(row.data().size()));
+        stored.raw(row.data());
+    }
+    table_files files;
+    fixture::write_file(files.path, stored.data());
+    fixture::write_file(files.dir.file("tax"), index.data());
+
+    guards::open_table table(files.path);
+    ASSERT_EQ(table->row_count, int32_t(keys.size()));
+    for (int32_t n = 1; n <= table->row_count; ++n) {
+        table_row row = fetch_row(n, *table);
+        ASSERT_NE(row, nullptr);
+        const int32_t count = keys[size_t(n - 1)];
+        EXPECT_EQ(row[1].count, count);
+        const auto *triplets = static_cast<const unsigned char *>(row[1].data);
+        for (int32_t k = 0; k < count; ++k) {
+            key_triplet key;
+            std::memcpy(&key, triplets + size_t(k) * sizeof key, sizeof key);
+            EXPECT_EQ(key.size_codes, 0);
+            EXPECT_EQ(key.row_id, 0);
+        }
+        EXPECT_EQ(row[2].count, count / 10);
+        if (count >= 10) {
+            EXPECT_STREQ(static_cast<const char *>(row[2].data) + 20 * size_t(count / 10 - 1),
+                         "20240101120000.00000");
+        }
+        EXPECT_EQ(row[3].count, 0);
+        release_row(row, *table);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, RowBlocks, ::testing::Bool(),
                          [](const auto &info) { return info.param ? "msb" : "lsb"; });
 

@@ -1,8 +1,10 @@
 // Decoding a stored row that lies whole in memory, by the table's plan.
 //
-// Two passes over the stored bytes: the first measures every value against
-// the bytes there are and adds up the block the row needs, the second
-// fills the block.  Nothing is allocated for a row that does not decode.
+// One pass over the stored bytes measures every value against the bytes
+// there are and fills it into the row's block.  The block kept from the
+// last row released serves when it has room for any row of those bytes;
+// else a first pass adds up the block the row needs, so that nothing is
+// allocated for a row that does not decode.
 #include "row_decode.h"
 
 #include <bit>
@@ -34,13 +36,6 @@ struct value_extent {
     int32_t count;
     size_t stored;
     size_t memory;
-};
-
-// What the first pass keeps of a value for the second: its extent and
-// where its elements start.
-struct measured_value {
-    value_extent extent;
-    const unsigned char *elements;
 };
 
 #if defined(__GNUC__)
@@ -233,24 +228,48 @@ constexpr int64_t stale_plan = -2;
 
 // The block's size: the field values with the entry past the last, then
 // the data; -1 when the row does not decode within bytes, stale_plan when
-// a column no longer matches its step.  Each value's extent and elements
-// go to values.
+// a column no longer matches its step.
 int64_t measure_row(const row_plan &plan, const column_def *columns,
-                    std::span<const unsigned char> bytes, measured_value *values,
-                    size_t *consumed) {
+                    std::span<const unsigned char> bytes) {
     stored_bytes cursor(bytes, plan.swapping());
     const std::span<const column_step> steps = plan.steps();
     int64_t total = (int64_t(steps.size()) + 1) * int64_t(sizeof(field_value));
     for (size_t i = 0; i < steps.size(); ++i) {
-        measured_value &value = values[i];
         if (!steps[i].matches(columns[i])) return stale_plan;
-        if (!measure(steps[i], cursor, value.extent)) return -1;
-        value.elements = cursor.at() - value.extent.stored;
-        total += int64_t(aligned(value.extent.memory));
+        value_extent extent;
+        if (!measure(steps[i], cursor, extent)) return -1;
+        total += int64_t(aligned(extent.memory));
     }
-    if (total > largest_block) return -1;
-    *consumed = bytes.size() - cursor.left();
-    return total;
+    return total <= largest_block ? total : -1;
+}
+
+// Decodes the row into block, which has room for it: each value measured,
+// then its data filled in.  -1 when the row does not decode within bytes,
+// stale_plan when a column no longer matches its step; else the stored
+// bytes the row takes.
+int64_t fill_row(const row_plan &plan, const column_def *columns,
+                 std::span<const unsigned char> bytes, const row_block &block) {
+    stored_bytes cursor(bytes, plan.swapping());
+    const std::span<const column_step> steps = plan.steps();
+    auto *row = reinterpret_cast<table_row>(block.bytes);
+    unsigned char *data = block.bytes + (steps.size() + 1) * sizeof(field_value);
+    const unsigned char *end = bytes.data() + bytes.size();
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const column_step &step = steps[i];
+        if (!step.matches(columns[i])) return stale_plan;
+        value_extent extent;
+        if (!measure(step, cursor, extent)) return -1;
+        row[i].count = extent.count;
+        row[i].data = nullptr;
+        if (extent.memory == 0) continue;
+        fill(step, cursor.at() - extent.stored, end, extent, plan.msb_first(), data);
+        row[i].data = data;
+        data += aligned(extent.memory);
+    }
+    // The end is the block's, which may be larger than the row: a block
+    // kept from a row released keeps its room.
+    row[steps.size()] = field_value{packed_row_mark, block.bytes + block.capacity};
+    return int64_t(bytes.size() - cursor.left());
 }
 
 }  // namespace
@@ -273,33 +292,28 @@ key_triplet triplet_from_stored(unsigned char size_codes, const unsigned char *i
     return key_triplet{size_codes, values[0], values[1], values[2]};
 }
 
+// The block kept from a released row serves when it has room for any row
+// of the stored bytes; else the row is measured first, for a block of its
+// size.
 table_row decode_row(const row_plan &plan, const column_def *columns,
                      std::span<const unsigned char> bytes, size_t *consumed, bool *stale) {
-    measured_value values[most_planned_columns];
-    const int64_t total = measure_row(plan, columns, bytes, values, consumed);
-    *stale = total == stale_plan;
-    if (total < 0) return nullptr;
-    const row_block taken = take_row_block(size_t(total));
-    unsigned char *block = taken.bytes;
-    if (block == nullptr) return nullptr;
-
-    const std::span<const column_step> steps = plan.steps();
-    auto *row = reinterpret_cast<table_row>(block);
-    unsigned char *data = block + (steps.size() + 1) * sizeof(field_value);
-    const unsigned char *end = bytes.data() + bytes.size();
-    for (size_t i = 0; i < steps.size(); ++i) {
-        const measured_value &value = values[i];
-        row[i].count = value.extent.count;
-        row[i].data = nullptr;
-        if (value.extent.memory == 0) continue;
-        fill(steps[i], value.elements, end, value.extent, plan.msb_first(), data);
-        row[i].data = data;
-        data += aligned(value.extent.memory);
+    *stale = false;
+    row_block block = kept_row_block(plan.room_bound(bytes.size()));
+    if (block.bytes == nullptr) {
+        const int64_t total = measure_row(plan, columns, bytes);
+        *stale = total == stale_plan;
+        if (total < 0) return nullptr;
+        block = take_row_block(size_t(total));
+        if (block.bytes == nullptr) return nullptr;
     }
-    // The end is the block's, which may be larger than the row: a block
-    // kept from a row released keeps its room.
-    row[steps.size()] = field_value{packed_row_mark, block + taken.capacity};
-    return row;
+    const int64_t taken = fill_row(plan, columns, bytes, block);
+    if (taken < 0) {
+        *stale = taken == stale_plan;
+        give_back_row_block(block.bytes, block.capacity);
+        return nullptr;
+    }
+    *consumed = size_t(taken);
+    return reinterpret_cast<table_row>(block.bytes);
 }
 
 }  // namespace vpf

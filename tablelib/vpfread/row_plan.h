@@ -60,6 +60,14 @@ public:
     }
 
     std::span<const column_step> steps() const { return {steps_, size_t(column_count_)}; }
+
+    // The most bytes the block of a row stored in stored bytes can take:
+    // the field values, the data of each fixed count, and for the values
+    // of a count the row stores, no more than a fixed multiple of their
+    // stored bytes and the alignment.
+    uint64_t room_bound(size_t stored) const {
+        return fixed_room_ + per_stored_byte_ * uint64_t(stored);
+    }
     bool swapping() const { return swapping_; }
     bool msb_first() const { return msb_first_; }
 
@@ -69,6 +77,8 @@ private:
     int32_t column_count_ = 0;
     bool swapping_ = false;
     bool msb_first_ = false;
+    uint64_t fixed_room_ = 0;
+    uint64_t per_stored_byte_ = 0;
     column_step steps_[most_planned_columns];
 };
 

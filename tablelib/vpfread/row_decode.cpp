@@ -222,6 +222,79 @@ VPF_INLINE void fill(const column_step &step, const unsigned char *stored, const
     }
 }
 
+// Measures the value at the cursor, moves past it and fills its data in at
+// data, which then moves past the data; false when the value is not whole
+// and sound.  The common shapes are taken as they are; they give what the
+// general measure and fill give.
+VPF_INLINE bool fill_value(const column_step &step, stored_bytes &cursor, const unsigned char *end,
+                           bool msb_first, field_value &field, unsigned char *&data) {
+    const unsigned char *at = cursor.at();
+    value_extent extent{};
+    switch (step.kind) {
+        case step_kind::fixed_copy:
+            extent = {step.element_count, size_t(step.fixed_stored), size_t(step.fixed_memory)};
+            if (extent.stored > cursor.left()) return false;
+            switch (extent.stored) {
+                case 4: std::memcpy(data, at, 4); break;
+                case 8: std::memcpy(data, at, 8); break;
+                default: std::memcpy(data, at, extent.stored); break;
+            }
+            if (extent.memory > extent.stored)
+                clear(data + extent.stored, extent.memory - extent.stored);
+            break;
+        case step_kind::fixed_swap4: {
+            extent = {step.element_count, 4, 4};
+            if (cursor.left() < 4) return false;
+            uint32_t word;
+            std::memcpy(&word, at, 4);
+            word = __builtin_bswap32(word);
+            std::memcpy(data, &word, 4);
+            break;
+        }
+        case step_kind::character:
+            extent = {1, 1, 1};
+            if (cursor.left() < 1) return false;
+            data[0] = at[0];
+            break;
+        case step_kind::fixed_text:
+            extent = {step.element_count, size_t(step.fixed_stored), size_t(step.fixed_memory)};
+            if (extent.stored > cursor.left()) return false;
+            fill_text(at, extent, data);
+            break;
+        case step_kind::counted_text: {
+            int32_t count;
+            if (!cursor.take_count(count) || count < 0 || size_t(count) > cursor.left())
+                return false;
+            at = cursor.at();
+            const size_t memory = count == 1 ? 1 : size_t(count) + 2;
+            if (memory > size_t(largest_block)) return false;
+            extent = {count, size_t(count), memory};
+            fill_text(at, extent, data);
+            break;
+        }
+        case step_kind::one_triplet:
+            if (cursor.left() < 1) return false;
+            extent = {1, size_t(key_triplet_size(at[0])), sizeof(key_triplet)};
+            if (extent.stored > cursor.left()) return false;
+            put_triplet(at, end, msb_first, data);
+            break;
+        case step_kind::general:
+            if (!measure(step, cursor, extent)) return false;
+            field.count = extent.count;
+            field.data = nullptr;
+            if (extent.memory == 0) return true;
+            fill(step, cursor.at() - extent.stored, end, extent, msb_first, data);
+            field.data = data;
+            data += aligned(extent.memory);
+            return true;
+    }
+    cursor.skip(extent.stored);
+    field.count = extent.count;
+    field.data = data;
+    data += aligned(extent.memory);
+    return true;
+}
+
 // What measure_row gives for a plan whose steps no longer match the
 // columns.
 constexpr int64_t stale_plan = -2;
@@ -257,14 +330,7 @@ int64_t fill_row(const row_plan &plan, const column_def *columns,
     for (size_t i = 0; i < steps.size(); ++i) {
         const column_step &step = steps[i];
         if (!step.matches(columns[i])) return stale_plan;
-        value_extent extent;
-        if (!measure(step, cursor, extent)) return -1;
-        row[i].count = extent.count;
-        row[i].data = nullptr;
-        if (extent.memory == 0) continue;
-        fill(step, cursor.at() - extent.stored, end, extent, plan.msb_first(), data);
-        row[i].data = data;
-        data += aligned(extent.memory);
+        if (!fill_value(step, cursor, end, plan.msb_first(), row[i], data)) return -1;
     }
     // The end is the block's, which may be larger than the row: a block
     // kept from a row released keeps its room.

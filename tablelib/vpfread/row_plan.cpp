@@ -6,6 +6,25 @@ namespace vpf {
 
 namespace {
 
+step_kind kind_of(const column_step &step) {
+    switch (step.form) {
+        case value_form::text:
+            if (step.counted) return step_kind::counted_text;
+            if (!step.fixed_size) return step_kind::general;
+            return step.element_count == 1 ? step_kind::character : step_kind::fixed_text;
+        case value_form::elements:
+            if (!step.fixed_size || step.fixed_stored <= 0) return step_kind::general;
+            if (!step.reversed) return step_kind::fixed_copy;
+            return step.fixed_stored == 4 && step.layout.component == 4 ? step_kind::fixed_swap4
+                                                                        : step_kind::general;
+        case value_form::key_triplets:
+            return !step.counted && step.element_count == 1 ? step_kind::one_triplet
+                                                            : step_kind::general;
+        case value_form::nothing: return step_kind::general;
+    }
+    return step_kind::general;
+}
+
 column_step step_for(const column_def &column, const column_type &type, bool swapping) {
     column_step step{};
     step.letter = column.type_code;
@@ -28,6 +47,7 @@ column_step step_for(const column_def &column, const column_type &type, bool swa
         step.fixed_stored = int32_t(stored);
         step.fixed_memory = int32_t(memory);
     }
+    step.kind = kind_of(step);
     return step;
 }
 

@@ -14,6 +14,18 @@
 
 namespace vpf {
 
+// The common shapes of a stored value, which the decoder takes without
+// the tests of the general one.
+enum class step_kind : uint8_t {
+    general,       // any value, by its form
+    fixed_copy,    // a fixed count of elements in the machine's order
+    fixed_swap4,   // one 4-byte element in the other order
+    character,     // a text of one element
+    fixed_text,    // a text of a fixed count other than 1
+    counted_text,  // a text whose count the row stores
+    one_triplet,   // a single key triplet
+};
+
 // One column's part of a stored row.
 struct column_step {
     // The definition the step was made from; a plan whose definitions no
@@ -24,6 +36,7 @@ struct column_step {
         return column.type_code == letter && column.element_count == element_count;
     }
 
+    step_kind kind;
     value_form form;
     bool counted;          // a 32-bit count precedes the elements
     bool reversed;         // the components change byte order on the way

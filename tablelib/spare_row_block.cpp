@@ -1,34 +1,35 @@
 #include "spare_row_block.h"
 
-#include <cstdint>
 #include <cstdlib>
 
 #include "platform.h"
 
 namespace vpf {
 
+namespace detail {
+
+constinit thread_local row_block kept = {nullptr, 0};
+
 namespace {
 
-struct kept_block {
-    void *bytes = nullptr;
-    size_t capacity = 0;
-    kept_block() = default;
-    kept_block(const kept_block &) = delete;
-    kept_block &operator=(const kept_block &) = delete;
-    ~kept_block() { std::free(bytes); }
+// Frees the thread's kept block when the thread ends.
+struct release_at_thread_end {
+    release_at_thread_end() = default;
+    release_at_thread_end(const release_at_thread_end &) = delete;
+    release_at_thread_end &operator=(const release_at_thread_end &) = delete;
+    ~release_at_thread_end() { drop_kept_row_block(); }
 };
-
-thread_local kept_block kept;
 
 }  // namespace
 
-row_block kept_row_block(uint64_t size) {
-    if (kept.bytes == nullptr || kept.capacity < size) return {nullptr, 0};
-    const row_block taken{static_cast<unsigned char *>(kept.bytes), kept.capacity};
-    kept.bytes = nullptr;
-    kept.capacity = 0;
-    return taken;
+void keep_block(void *block, size_t capacity) {
+    static thread_local release_at_thread_end release;
+    (void)release;
+    if (kept.bytes != nullptr) std::free(kept.bytes);
+    kept = {static_cast<unsigned char *>(block), capacity};
 }
+
+}  // namespace detail
 
 row_block take_row_block(size_t size) {
     if (const row_block taken = kept_row_block(size); taken.bytes != nullptr) return taken;
@@ -37,19 +38,16 @@ row_block take_row_block(size_t size) {
 }
 
 void give_back_row_block(void *block, size_t capacity) {
-    if (capacity > most_kept_bytes || capacity < kept.capacity) {
+    if (capacity > most_kept_bytes || capacity < detail::kept.capacity) {
         std::free(block);
         return;
     }
-    if (kept.bytes != nullptr) std::free(kept.bytes);
-    kept.bytes = block;
-    kept.capacity = capacity;
+    detail::keep_block(block, capacity);
 }
 
 void drop_kept_row_block() {
-    std::free(kept.bytes);
-    kept.bytes = nullptr;
-    kept.capacity = 0;
+    std::free(detail::kept.bytes);
+    detail::kept = {nullptr, 0};
 }
 
 }  // namespace vpf

@@ -19,13 +19,27 @@ struct row_block {
     size_t capacity;
 };
 
+namespace detail {
+// Constant-initialised and trivially destroyed, so that the row reader and
+// release_row reach it without a call; keep_block sees to its release at
+// the thread's end.
+extern constinit thread_local row_block kept;
+void keep_block(void *block, size_t capacity);
+}  // namespace detail
+
+// The kept block, when it has room for size bytes; else none.
+inline row_block kept_row_block(uint64_t size) {
+    row_block &kept = detail::kept;
+    if (kept.bytes == nullptr || kept.capacity < size) return {nullptr, 0};
+    const row_block taken = kept;
+    kept = {nullptr, 0};
+    return taken;
+}
+
 // A block of at least size bytes (size > 0): the kept one when it has the
 // room, else a new one from the platform's allocator, of size bytes.  None
 // when there is no memory for it.
 row_block take_row_block(size_t size);
-
-// The kept block, when it has room for size bytes; else none.
-row_block kept_row_block(uint64_t size);
 
 // Keeps block, with room for capacity bytes, for the next row, or frees it
 // (the block kept before is freed when block has more room).

@@ -230,17 +230,21 @@ VPF_INLINE bool fill_value(const column_step &step, stored_bytes &cursor, const 
                            bool msb_first, field_value &field, unsigned char *&data) {
     const unsigned char *at = cursor.at();
     value_extent extent{};
+    size_t room = 0;  // the data's bytes in the block, aligned
     switch (step.kind) {
         case step_kind::fixed_copy:
             extent = {step.element_count, size_t(step.fixed_stored), size_t(step.fixed_memory)};
             if (extent.stored > cursor.left()) return false;
+            // Single words and dates are the common sizes: moves, not calls.
             switch (extent.stored) {
                 case 4: std::memcpy(data, at, 4); break;
                 case 8: std::memcpy(data, at, 8); break;
+                case 20: std::memcpy(data, at, 20); break;
                 default: std::memcpy(data, at, extent.stored); break;
             }
             if (extent.memory > extent.stored)
                 clear(data + extent.stored, extent.memory - extent.stored);
+            room = size_t(step.fixed_room);
             break;
         case step_kind::fixed_swap4: {
             extent = {step.element_count, 4, 4};
@@ -249,17 +253,20 @@ VPF_INLINE bool fill_value(const column_step &step, stored_bytes &cursor, const 
             std::memcpy(&word, at, 4);
             word = __builtin_bswap32(word);
             std::memcpy(data, &word, 4);
+            room = aligned(4);
             break;
         }
         case step_kind::character:
             extent = {1, 1, 1};
             if (cursor.left() < 1) return false;
             data[0] = at[0];
+            room = aligned(1);
             break;
         case step_kind::fixed_text:
             extent = {step.element_count, size_t(step.fixed_stored), size_t(step.fixed_memory)};
             if (extent.stored > cursor.left()) return false;
             fill_text(at, extent, data);
+            room = size_t(step.fixed_room);
             break;
         case step_kind::counted_text: {
             int32_t count;
@@ -270,6 +277,7 @@ VPF_INLINE bool fill_value(const column_step &step, stored_bytes &cursor, const 
             if (memory > size_t(largest_block)) return false;
             extent = {count, size_t(count), memory};
             fill_text(at, extent, data);
+            room = aligned(memory);
             break;
         }
         case step_kind::one_triplet:
@@ -277,6 +285,7 @@ VPF_INLINE bool fill_value(const column_step &step, stored_bytes &cursor, const 
             extent = {1, size_t(key_triplet_size(at[0])), sizeof(key_triplet)};
             if (extent.stored > cursor.left()) return false;
             put_triplet(at, end, msb_first, data);
+            room = aligned(sizeof(key_triplet));
             break;
         case step_kind::general:
             if (!measure(step, cursor, extent)) return false;
@@ -291,7 +300,7 @@ VPF_INLINE bool fill_value(const column_step &step, stored_bytes &cursor, const 
     cursor.skip(extent.stored);
     field.count = extent.count;
     field.data = data;
-    data += aligned(extent.memory);
+    data += room;
     return true;
 }
 
@@ -327,10 +336,13 @@ int64_t fill_row(const row_plan &plan, const column_def *columns,
     auto *row = reinterpret_cast<table_row>(block.bytes);
     unsigned char *data = block.bytes + (steps.size() + 1) * sizeof(field_value);
     const unsigned char *end = bytes.data() + bytes.size();
+    // Read once: the stores into the block could otherwise be taken to
+    // change the plan.
+    const bool msb_first = plan.msb_first();
     for (size_t i = 0; i < steps.size(); ++i) {
         const column_step &step = steps[i];
         if (!step.matches(columns[i])) return stale_plan;
-        if (!fill_value(step, cursor, end, plan.msb_first(), row[i], data)) return -1;
+        if (!fill_value(step, cursor, end, msb_first, row[i], data)) return -1;
     }
     // The end is the block's, which may be larger than the row: a block
     // kept from a row released keeps its room.

@@ -6,6 +6,9 @@ namespace vpf {
 
 namespace {
 
+// Data in a row's block starts at multiples of 8 bytes, a double's.
+constexpr uint64_t aligned_room(uint64_t bytes) { return (bytes + 7) & ~uint64_t(7); }
+
 step_kind kind_of(const column_step &step) {
     switch (step.form) {
         case value_form::text:
@@ -46,12 +49,11 @@ column_step step_for(const column_def &column, const column_type &type, bool swa
     if (step.fixed_size) {
         step.fixed_stored = int32_t(stored);
         step.fixed_memory = int32_t(memory);
+        step.fixed_room = int32_t(aligned_room(uint64_t(memory)));
     }
     step.kind = kind_of(step);
     return step;
 }
-
-constexpr uint64_t aligned_room(uint64_t bytes) { return (bytes + 7) & ~uint64_t(7); }
 
 // What a value of the step can take in the row's block, beyond the bytes
 // per stored byte that per_stored_byte gives.

@@ -49,6 +49,7 @@ struct column_step {
     bool fixed_size;
     int32_t fixed_stored;
     int32_t fixed_memory;
+    int32_t fixed_room;  // fixed_memory rounded up to the block's alignment
 };
 
 // Rows of more columns than this are read value by value.

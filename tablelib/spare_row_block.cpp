@@ -9,6 +9,7 @@ namespace vpf {
 namespace detail {
 
 constinit thread_local row_block kept = {nullptr, 0};
+constinit thread_local bool released_at_end = false;
 
 namespace {
 
@@ -17,17 +18,21 @@ struct release_at_thread_end {
     release_at_thread_end() = default;
     release_at_thread_end(const release_at_thread_end &) = delete;
     release_at_thread_end &operator=(const release_at_thread_end &) = delete;
-    ~release_at_thread_end() { drop_kept_row_block(); }
+    ~release_at_thread_end() {
+        drop_kept_row_block();
+        released_at_end = false;
+    }
 };
-
-}  // namespace
 
 void keep_block(void *block, size_t capacity) {
     static thread_local release_at_thread_end release;
     (void)release;
+    released_at_end = true;
     if (kept.bytes != nullptr) std::free(kept.bytes);
     kept = {static_cast<unsigned char *>(block), capacity};
 }
+
+}  // namespace
 
 }  // namespace detail
 
@@ -37,13 +42,17 @@ row_block take_row_block(size_t size) {
     return {static_cast<unsigned char *>(platform::allocate(int32_t(size))), size};
 }
 
-void give_back_row_block(void *block, size_t capacity) {
-    if (capacity > most_kept_bytes || capacity < detail::kept.capacity) {
+namespace detail {
+
+void free_or_keep(void *block, size_t capacity) {
+    if (capacity > most_kept_bytes || capacity < kept.capacity) {
         std::free(block);
         return;
     }
-    detail::keep_block(block, capacity);
+    keep_block(block, capacity);
 }
+
+}  // namespace detail
 
 void drop_kept_row_block() {
     std::free(detail::kept.bytes);

@@ -21,10 +21,11 @@ struct row_block {
 
 namespace detail {
 // Constant-initialised and trivially destroyed, so that the row reader and
-// release_row reach it without a call; keep_block sees to its release at
-// the thread's end.
+// release_row reach it without a call; free_or_keep sees to its release at
+// the thread's end, and says so in released_at_end.
 extern constinit thread_local row_block kept;
-void keep_block(void *block, size_t capacity);
+extern constinit thread_local bool released_at_end;
+void free_or_keep(void *block, size_t capacity);
 }  // namespace detail
 
 // The kept block, when it has room for size bytes; else none.
@@ -42,8 +43,15 @@ inline row_block kept_row_block(uint64_t size) {
 row_block take_row_block(size_t size);
 
 // Keeps block, with room for capacity bytes, for the next row, or frees it
-// (the block kept before is freed when block has more room).
-void give_back_row_block(void *block, size_t capacity);
+// (the block kept before is freed when block has more room).  A walk over
+// a table finds the place empty, its block taken by the row released.
+inline void give_back_row_block(void *block, size_t capacity) {
+    if (detail::kept.bytes == nullptr && capacity <= most_kept_bytes && detail::released_at_end) {
+        detail::kept = {static_cast<unsigned char *>(block), capacity};
+        return;
+    }
+    detail::free_or_keep(block, capacity);
+}
 
 // Frees the block kept, if any.
 void drop_kept_row_block();

@@ -38,12 +38,6 @@ struct value_extent {
     size_t memory;
 };
 
-#if defined(__GNUC__)
-#define VPF_INLINE [[gnu::always_inline]] inline
-#else
-#define VPF_INLINE inline
-#endif
-
 // The stored bytes not yet decoded.
 class stored_bytes {
 public:

@@ -46,6 +46,7 @@ public:
 
     size_t left() const { return size_t(end_ - at_); }
     const unsigned char *at() const { return at_; }
+    const unsigned char *end() const { return end_; }
     void skip(size_t bytes) { at_ += bytes; }
 
     bool take_count(int32_t &count) {
@@ -220,9 +221,10 @@ VPF_INLINE void fill(const column_step &step, const unsigned char *stored, const
 // data, which then moves past the data; false when the value is not whole
 // and sound.  The common shapes are taken as they are; they give what the
 // general measure and fill give.
-VPF_INLINE bool fill_value(const column_step &step, stored_bytes &cursor, const unsigned char *end,
-                           bool msb_first, field_value &field, unsigned char *&data) {
+VPF_INLINE bool fill_value(const column_step &step, stored_bytes &cursor, bool msb_first,
+                           field_value &field, unsigned char *&data) {
     const unsigned char *at = cursor.at();
+    const unsigned char *end = cursor.end();
     value_extent extent{};
     size_t room = 0;  // the data's bytes in the block, aligned
     switch (step.kind) {
@@ -327,20 +329,19 @@ int64_t fill_row(const row_plan &plan, const column_def *columns,
                  std::span<const unsigned char> bytes, const row_block &block) {
     stored_bytes cursor(bytes, plan.swapping());
     const std::span<const column_step> steps = plan.steps();
-    auto *row = reinterpret_cast<table_row>(block.bytes);
+    auto *field = reinterpret_cast<table_row>(block.bytes);
     unsigned char *data = block.bytes + (steps.size() + 1) * sizeof(field_value);
-    const unsigned char *end = bytes.data() + bytes.size();
     // Read once: the stores into the block could otherwise be taken to
     // change the plan.
     const bool msb_first = plan.msb_first();
-    for (size_t i = 0; i < steps.size(); ++i) {
-        const column_step &step = steps[i];
-        if (!step.matches(columns[i])) return stale_plan;
-        if (!fill_value(step, cursor, end, msb_first, row[i], data)) return -1;
+    const column_def *column = columns;
+    for (const column_step &step : steps) {
+        if (!step.matches(*column++)) return stale_plan;
+        if (!fill_value(step, cursor, msb_first, *field++, data)) return -1;
     }
     // The end is the block's, which may be larger than the row: a block
     // kept from a row released keeps its room.
-    row[steps.size()] = field_value{packed_row_mark, block.bytes + block.capacity};
+    *field = field_value{packed_row_mark, block.bytes + block.capacity};
     return int64_t(bytes.size() - cursor.left());
 }
 

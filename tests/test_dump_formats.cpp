@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dump/float_batch.h"
 #include "dump/number_text.h"
 #include "dump/output_sink.h"
 #include "dump/shortest_number.h"
@@ -106,10 +107,11 @@ TEST(ShortestNumber, DoublesAreWhatToCharsWrites) {
     EXPECT_EQ(shortest(0.1 + 0.2), "0.30000000000000004");
 }
 
-// Two floats of a position take their digits together when both have a
-// fraction in the fixed way: each pair of a sample, mixed with every other
-// kind of float, must read as the two written one by one.
-TEST(NumberText, FloatPairsAreTheirTwoFloats) {
+// Runs of floats are split four (AVX2) or two at a time and then laid
+// out one by one: every float of a sample, mixed with every other kind of
+// float and at every place in a run, must read as put_plain_number and
+// put_json_number write it alone, by both ways of splitting.
+TEST(NumberText, SplitRunsAreTheFloatsOneByOne) {
     std::mt19937 random(7);
     std::vector<float> values = {1.5f,
                                  -1.5f,
@@ -126,23 +128,38 @@ TEST(NumberText, FloatPairsAreTheirTwoFloats) {
                                  3e38f,
                                  std::numeric_limits<float>::infinity(),
                                  std::numeric_limits<float>::quiet_NaN()};
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 4000; ++i) {
         const auto exponent = uint32_t(127 + random() % 24);  // the fixed way
         values.push_back(std::bit_cast<float>(
             uint32_t(exponent << 23 | (random() & 0x7FFFFFu) | (random() & 1u) << 31)));
     }
-    for (size_t i = 0; i < values.size(); ++i) {
-        const float x = values[i], y = values[(i * 7 + 3) % values.size()];
-        char one[2 * dump::number_room + 1], pair[2 * dump::number_room + 1];
-        char *end = dump::put_plain_number(one, x);
-        *end++ = ' ';
-        end = dump::put_plain_number(end, y);
-        ASSERT_EQ(std::string(pair, dump::put_plain_pair(pair, x, y, ' ')), std::string(one, end))
-            << std::bit_cast<uint32_t>(x) << ' ' << std::bit_cast<uint32_t>(y);
-        end = dump::put_json_number(one, x);
-        *end++ = ',';
-        end = dump::put_json_number(end, y);
-        ASSERT_EQ(std::string(pair, dump::put_json_pair(pair, x, y)), std::string(one, end));
+    // Every 65521st pattern, and the ends of the fixed way's exponents.
+    for (uint64_t bits = 0; bits <= UINT32_MAX; bits += 65521)
+        values.push_back(std::bit_cast<float>(uint32_t(bits)));
+    for (uint32_t biased : {126u, 127u, 150u, 151u})
+        for (uint32_t low : {0u, 1u, 0x7FFFFFu, 0x400000u})
+            values.push_back(std::bit_cast<float>(biased << 23 | low));
+
+    using split_way = void (*)(const void *, int32_t, dump::float_splits &);
+    std::vector<split_way> ways = {dump::detail::split_floats_portable};
+    if (dump::detail::has_avx2_splits()) ways.push_back(dump::detail::split_floats_avx2);
+    for (const split_way way : ways) {
+        for (size_t start = 0; start < values.size(); start += 37) {
+            const auto count = int32_t(std::min<size_t>(values.size() - start, 1 + start % 96));
+            dump::float_splits splits;
+            way(&values[start], count, splits);
+            for (int32_t i = 0; i < count; ++i) {
+                const float value = values[start + size_t(i)];
+                char alone[dump::number_room], split[dump::number_room];
+                const auto plain = [](char *at, float v) { return dump::put_plain_number(at, v); };
+                const auto json = [](char *at, float v) { return dump::put_json_number(at, v); };
+                ASSERT_EQ(std::string(split, dump::put_split_float(split, value, splits, i, plain)),
+                          std::string(alone, dump::put_plain_number(alone, value)))
+                    << std::bit_cast<uint32_t>(value);
+                ASSERT_EQ(std::string(split, dump::put_split_float(split, value, splits, i, json)),
+                          std::string(alone, dump::put_json_number(alone, value)));
+            }
+        }
     }
 }
 

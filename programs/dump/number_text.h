@@ -63,56 +63,6 @@ char *put_json_number(char *out, Number value) {
 // Integers of up to eight digits, nearly all in tables: one word of digits
 // with its leading zeros shifted out, in place of a division a digit pair.
 // May write up to 8 bytes past the end it returns.
-namespace detail {
-
-// Two floats with separator between them, each as put(out, value) writes
-// it.
-template <typename Put>
-DUMP_OUT_OF_LINE char *put_each_float(char *out, float first, float second, char separator,
-                                      Put put) {
-    out = put(out, first);
-    *out++ = separator;
-    return put(out, second);
-}
-
-// The same; when both are floats of the fixed way with a fraction, which is
-// the rule for coordinates, the digits of both come from one conversion.
-template <typename Put>
-DUMP_INLINE char *put_float_pair(char *out, float first, float second, char separator, Put put) {
-    const uint32_t first_bits = std::bit_cast<uint32_t>(first);
-    const uint32_t second_bits = std::bit_cast<uint32_t>(second);
-    // Both tested without a branch between them: the pair is one choice.
-    if ((unsigned(takes_fixed_way(first_bits)) & unsigned(takes_fixed_way(second_bits))) == 0)
-        return put_each_float(out, first, second, separator, put);
-    fixed_decimal first_parts, second_parts;
-    const bool first_split = split_fixed(first_bits & 0x7FFFFFFFu, first_parts);
-    const bool second_split = split_fixed(second_bits & 0x7FFFFFFFu, second_parts);
-    if (!(first_split & second_split)) return put_each_float(out, first, second, separator, put);
-    uint64_t first_digits, second_digits;
-    eight_digit_value_pair(first_parts.eighths, second_parts.eighths, first_digits, second_digits);
-    // The sign is always stored, and kept only for negatives.
-    *out = '-';
-    out = put_fixed_parts(out + (first_bits >> 31), first_parts.whole, first_digits);
-    *out++ = separator;
-    *out = '-';
-    return put_fixed_parts(out + (second_bits >> 31), second_parts.whole, second_digits);
-}
-
-}  // namespace detail
-
-// "x y" and "x,y" of two floats, as put_plain_number and put_json_number
-// write each.
-DUMP_INLINE char *put_plain_pair(char *out, float first, float second, char separator) {
-    return detail::put_float_pair(out, first, second, separator, [](char *at, float value) {
-        return put_plain_number(at, value);
-    });
-}
-
-DUMP_INLINE char *put_json_pair(char *out, float first, float second) {
-    return detail::put_float_pair(out, first, second, ',',
-                                  [](char *at, float value) { return put_json_number(at, value); });
-}
-
 inline char *put_integer(char *out, int32_t value) {
     *out = '-';
     out += uint32_t(value) >> 31;

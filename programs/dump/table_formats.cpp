@@ -156,7 +156,8 @@ void table_writer::write_csv_row(table_row row) {
 
 void table_writer::write_json_row(int64_t n, table_row row) {
     out_.text("{\"row\":");
-    out_.number(int32_t(n), table_key_);
+    out_.commit_to(put_integer(out_.reserve(number_room), int32_t(n)));
+    out_.text(table_key_);
     for (size_t i = 0; i < layout_.columns.size(); ++i) {
         const int32_t c = layout_.columns[i];
         out_.text(labels_[i]);
@@ -172,7 +173,7 @@ void table_writer::write_feature(table_row row) {
         const int32_t id = *static_cast<const int32_t *>(row[layout_.id].data);
         if (id != -2147483647) {
             out_.text(",\"id\":");
-            out_.number(id, "");
+            out_.commit_to(put_integer(out_.reserve(number_room), id));
         }
     }
     out_.text(",\"geometry\":");

@@ -157,15 +157,11 @@ void write_positions(output &out, const column_def &column, const field_value &v
         out.text("null");
         return;
     }
+    // A single column shows its first position.
     const bool single = is_single(column);
     if (!single) out.character('[');
-    bool first = true;
-    visit_positions(column.type_code, value, [&](const auto &position) {
-        if (single && !first) return;
-        char *at = out.reserve(position_room);
-        if (!first) *at++ = ',';
-        first = false;
-        out.commit_to(put_json_position(at, position));
+    with_positions(column.type_code, value, [&](const auto *positions, int32_t n) {
+        write_position_list(out, positions, single ? 1 : n, json_position_form());
     });
     if (!single) out.character(']');
 }
@@ -357,8 +353,11 @@ namespace {
 // out; when all can, which is the rule, in batches.
 template <typename Position>
 void write_drawable_positions(output &out, const Position *positions, int32_t count) {
-    int32_t drawable = 0;
-    for (int32_t i = 0; i < count; ++i) drawable += all_axes_finite(positions[i]) ? 1 : 0;
+    int32_t drawable = count;
+    if (!all_positions_finite(positions, count)) {
+        drawable = 0;
+        for (int32_t i = 0; i < count; ++i) drawable += all_axes_finite(positions[i]) ? 1 : 0;
+    }
     if (drawable == 0) {
         out.text("null");
         return;
@@ -367,7 +366,7 @@ void write_drawable_positions(output &out, const Position *positions, int32_t co
                            : "{\"type\":\"LineString\",\"coordinates\":[");
     const json_position_form put;
     if (drawable == count) {
-        write_position_list(out, positions, count, ",", put);
+        write_position_list(out, positions, count, put);
     } else {
         bool first = true;
         for (int32_t i = 0; i < count; ++i) {

@@ -202,56 +202,80 @@ TEST_P(RowBlocks, BlocksOfReleasedRowsServeTheNextRowsOfAnyTable) {
     release_row(large, *second);
 }
 
-// Values held much wider than stored: key triplets of a size byte alone
-// take 13 bytes each, dates a byte more than stored, and a text of no characters 2.  A
-// kept block serves a row only when such a row fits it too; the sanitizer
-// builds catch any row written past its block.
+// Values held wider than stored: key triplets of a size byte alone take 13
+// bytes each, dates a byte more than stored, a text of no characters 2.  A
+// kept block serves a row only when any row of its stored bytes fits it:
+// each table below has a row that would overrun the block the row before
+// it leaves, were the block's room reckoned from the stored bytes alone.
+// The sanitizer builds catch any row written past its block.
 TEST_P(RowBlocks, RowsHeldWiderThanStoredFitTheBlocksTheyAreGiven) {
     const bool msb_first = GetParam();
-    constexpr std::string_view wide_columns =
-        ";Wide;-;ID=I,1,P,Id,-,-,-,:KEYS=K,*,N,Keys,-,-,-,:WHEN=D,*,N,When,-,-,-,:"
-        "NAME=T,*,N,Name,-,-,-,:;";
-    const std::string header = (msb_first ? "M" : "L") + std::string(wide_columns);
-    fixture::bytes stored = fixture::table_start(header, msb_first);
-    fixture::bytes index(msb_first);
-    const std::vector<int32_t> keys = {3, 400, 0, 1, 2000, 7};
-    index.i32(int32_t(keys.size())).i32(int32_t(header.size()));
-    for (size_t r = 0; r < keys.size(); ++r) {
-        fixture::bytes row(msb_first);
-        row.i32(int32_t(r + 1)).i32(keys[r]);
-        for (int32_t k = 0; k < keys[r]; ++k) row.u8(0);
-        const int32_t dates = keys[r] / 10;
-        row.i32(dates);
-        for (int32_t d = 0; d < dates; ++d) row.text("20240101120000.00000");
-        row.i32(0);
-        index.i32(int32_t(stored.data().size())).i32(int32_t(row.data().size()));
-        stored.raw(row.data());
-    }
-    table_files files;
-    fixture::write_file(files.path, stored.data());
-    fixture::write_file(files.dir.file("tax"), index.data());
+    struct wide_row {
+        int32_t keys;
+        int32_t dates;
+    };
+    struct wide_table {
+        std::string_view columns;
+        std::vector<wide_row> rows;
+    };
+    const wide_table tables[] = {
+        {";Wide;-;ID=I,1,P,Id,-,-,-,:KEYS=K,*,N,Keys,-,-,-,:WHEN=D,*,N,When,-,-,-,:"
+         "NAME=T,*,N,Name,-,-,-,:;",
+         {{0, 300}, {2000, 0}, {1, 1}, {3, 0}, {400, 40}, {7, 0}}},
+        {";Wide;-;ID=I,1,P,Id,-,-,-,:WHEN=D,*,N,When,-,-,-,:NAME=T,*,N,Name,-,-,-,:;",
+         {{0, 3000}, {0, 1000}, {0, 3100}, {0, 0}}},
+    };
+    for (const wide_table &wide : tables) {
+        const bool with_keys = wide.columns.find("KEYS") != std::string_view::npos;
+        SCOPED_TRACE(with_keys ? "keys" : "dates");
+        const std::string header = (msb_first ? "M" : "L") + std::string(wide.columns);
+        fixture::bytes stored = fixture::table_start(header, msb_first);
+        fixture::bytes index(msb_first);
+        index.i32(int32_t(wide.rows.size())).i32(int32_t(header.size()));
+        for (size_t r = 0; r < wide.rows.size(); ++r) {
+            fixture::bytes row(msb_first);
+            row.i32(int32_t(r + 1));
+            if (with_keys) {
+                row.i32(wide.rows[r].keys);
+                for (int32_t k = 0; k < wide.rows[r].keys; ++k) row.u8(0);
+            }
+            row.i32(wide.rows[r].dates);
+            for (int32_t d = 0; d < wide.rows[r].dates; ++d) row.text("20240101120000.00000");
+            row.i32(0);
+            index.i32(int32_t(stored.data().size())).i32(int32_t(row.data().size()));
+            stored.raw(row.data());
+        }
+        table_files files;
+        fixture::write_file(files.path, stored.data());
+        fixture::write_file(files.dir.file("tax"), index.data());
 
-    guards::open_table table(files.path);
-    ASSERT_EQ(table->row_count, int32_t(keys.size()));
-    for (int32_t n = 1; n <= table->row_count; ++n) {
-        table_row row = fetch_row(n, *table);
-        ASSERT_NE(row, nullptr);
-        const int32_t count = keys[size_t(n - 1)];
-        EXPECT_EQ(row[1].count, count);
-        const auto *triplets = static_cast<const unsigned char *>(row[1].data);
-        for (int32_t k = 0; k < count; ++k) {
-            key_triplet key;
-            std::memcpy(&key, triplets + size_t(k) * sizeof key, sizeof key);
-            EXPECT_EQ(key.size_codes, 0);
-            EXPECT_EQ(key.row_id, 0);
+        guards::open_table table(files.path);
+        ASSERT_EQ(table->row_count, int32_t(wide.rows.size()));
+        const int32_t when = with_keys ? 2 : 1;
+        for (int32_t n = 1; n <= table->row_count; ++n) {
+            table_row row = fetch_row(n, *table);
+            ASSERT_NE(row, nullptr);
+            const wide_row &expected = wide.rows[size_t(n - 1)];
+            if (with_keys) {
+                EXPECT_EQ(row[1].count, expected.keys);
+                const auto *triplets = static_cast<const unsigned char *>(row[1].data);
+                for (int32_t k = 0; k < expected.keys; ++k) {
+                    key_triplet key;
+                    std::memcpy(&key, triplets + size_t(k) * sizeof key, sizeof key);
+                    // The record is packed: its ids are compared as copies.
+                    const int32_t row_id = key.row_id;
+                    EXPECT_EQ(key.size_codes, 0);
+                    EXPECT_EQ(row_id, 0);
+                }
+            }
+            EXPECT_EQ(row[when].count, expected.dates);
+            if (expected.dates > 0) {
+                const auto *dates = static_cast<const char *>(row[when].data);
+                EXPECT_STREQ(dates + 20 * size_t(expected.dates - 1), "20240101120000.00000");
+            }
+            EXPECT_EQ(row[when + 1].count, 0);
+            release_row(row, *table);
         }
-        EXPECT_EQ(row[2].count, count / 10);
-        if (count >= 10) {
-            EXPECT_STREQ(static_cast<const char *>(row[2].data) + 20 * size_t(count / 10 - 1),
-                         "20240101120000.00000");
-        }
-        EXPECT_EQ(row[3].count, 0);
-        release_row(row, *table);
     }
 }
 

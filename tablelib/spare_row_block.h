@@ -43,8 +43,8 @@ inline row_block kept_row_block(uint64_t size) {
 row_block take_row_block(size_t size);
 
 // Keeps block, with room for capacity bytes, for the next row, or frees it
-// (the block kept before is freed when block has more room).  A walk over
-// a table finds the place empty, its block taken by the row released.
+// (the block kept before is freed when block has more room).  In a walk
+// over a table the place is empty: the row released took the block kept.
 inline void give_back_row_block(void *block, size_t capacity) {
     if (detail::kept.bytes == nullptr && capacity <= most_kept_bytes && detail::released_at_end) {
         detail::kept = {static_cast<unsigned char *>(block), capacity};

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixture.h"
@@ -277,6 +278,25 @@ TEST_P(RowBlocks, RowsHeldWiderThanStoredFitTheBlocksTheyAreGiven) {
             release_row(row, *table);
         }
     }
+}
+
+// Each thread keeps a block of its own, freed when the thread ends: the
+// leak checker of the sanitizer builds sees a block a thread left behind.
+TEST_P(RowBlocks, EachThreadKeepsItsOwnBlock) {
+    table_files files;
+    write_rows(files, {5, 2, 9}, GetParam());
+    guards::open_table table(files.path);
+    table_row held = fetch_row(1, *table);
+    std::thread reader([&table] {
+        for (int32_t n = 2; n <= 3; ++n) {
+            table_row row = fetch_row(n, *table);
+            EXPECT_TRUE(holds_row(row, n, n == 2 ? 2 : 9));
+            release_row(row, *table);
+        }
+    });
+    reader.join();
+    EXPECT_TRUE(holds_row(held, 1, 5));
+    release_row(held, *table);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, RowBlocks, ::testing::Bool(),

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "dump/command_line.h"
 #include "dump/output_sink.h"
@@ -41,29 +42,48 @@ void print_line(dump::output &out, std::string_view text) {
     out.commit(text.size() + 1);
 }
 
-// A text of one element is a lone character; any other is a string.
-// Returns whether the text could be read.
-bool print_text(dump::output &out, int32_t c, table_row row, const table_desc &table) {
-    out.checkpoint();
-    const std::optional<std::string_view> text = dump::text_value(row, table, c);
+// A 'T' column, and whether it holds a lone character (one element).
+struct text_column {
+    int32_t position;
+    bool single;
+};
+
+// Returns whether the text could be read.  The text is read where the row
+// holds it, without a call to the library: the walk's checkpoint before
+// the row serves all its values.
+bool print_text(dump::output &out, text_column column, table_row row) {
+    const field_value &field = row[column.position];
+    const std::optional<std::string_view> text = dump::text_value(field, column.single);
     if (!text) return false;
     print_line(out, *text);
-    return table.columns[c].element_count != 1 || row[c].data != nullptr;
+    return !column.single || field.data != nullptr;
 }
 
-bool print_row(dump::output &out, table_row row, const table_desc &table) {
-    bool whole = true;
-    // The columns are read once: the output's stores could otherwise be
-    // taken to change them.
-    const column_def *columns = table.columns;
-    const int32_t column_count = table.column_count;
-    for (int32_t c = 0; c < column_count; ++c) {
-        if (dump::is_id_column(table, c)) {
-            whole = dump::print_ids(out, row, table, "   ") && whole;
-        } else if (columns[c].type_code == 'T') {
-            whole = print_text(out, c, row, table) && whole;
-        }
+// The columns printed, found once a table: whether column 0 holds the IDs,
+// and the 'T' columns in order.
+struct printed_columns {
+    const column_def *columns = nullptr;
+    int32_t column_count = -1;
+    bool ids = false;
+    std::vector<text_column> texts;
+
+    const printed_columns &of(const table_desc &table) {
+        if (table.columns == columns && table.column_count == column_count) return *this;
+        columns = table.columns;
+        column_count = table.column_count;
+        ids = column_count > 0 && dump::is_id_column(table, 0);
+        texts.clear();
+        for (int32_t c = 0; c < column_count; ++c)
+            if (columns[c].type_code == 'T') texts.push_back({c, columns[c].element_count == 1});
+        return *this;
     }
+};
+
+bool print_row(dump::output &out, table_row row, const table_desc &table) {
+    static printed_columns printed;
+    const printed_columns &columns = printed.of(table);
+    bool whole = !columns.ids || dump::print_ids(out, row, table, "   ");
+    for (const text_column column : columns.texts) whole = print_text(out, column, row) && whole;
     return whole;
 }
 

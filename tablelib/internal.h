@@ -9,6 +9,14 @@
 
 #include "vpftable.h"
 
+// For the steps of the row reader's inner loop, which the compiler would
+// otherwise leave as calls.
+#if defined(__GNUC__)
+#define VPF_INLINE [[gnu::always_inline]] inline
+#else
+#define VPF_INLINE inline
+#endif
+
 namespace vpf {
 
 // The library's three message channels.  Every message goes out through

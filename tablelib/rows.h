@@ -18,8 +18,11 @@ table_row new_row_block(int32_t column_count, void *(*allocate)(int32_t size));
 // packed_row_mark in its count and holds the end of the block as its data;
 // in every other row it is zero.  A value whose data lies inside its row's
 // block is not freed on its own: store_field and clear_field drop the
-// pointer, and release_row frees the block once.
+// pointer, and release_row frees the block once.  Once store_field has
+// given a value a block of its own, the row is marked with mixed_row_mark
+// instead: only then must release_row look at each value.
 inline constexpr int32_t packed_row_mark = 0x50524F57;  // "PROW"
+inline constexpr int32_t mixed_row_mark = 0x4D524F57;   // "MROW"
 
 // A row made by new_row is one block as well, marked with built_row_mark
 // and holding its end alike: the field values and the entry past the last,
@@ -43,9 +46,31 @@ struct row_extent_in_memory {
 inline row_extent_in_memory block_of(const field_value *row, int32_t column_count) {
     const field_value &past_last = row[column_count];
     const auto *begin = reinterpret_cast<const unsigned char *>(row);
-    if (past_last.count != packed_row_mark && past_last.count != built_row_mark)
+    if (past_last.count != packed_row_mark && past_last.count != mixed_row_mark &&
+        past_last.count != built_row_mark)
         return {begin, begin};
     return {begin, static_cast<const unsigned char *>(past_last.data)};
+}
+
+// Whether no value of row has data outside its block: a row read from a
+// file whose values store_field has not replaced.
+inline bool holds_only_inline(const field_value *row, int32_t column_count) {
+    return row[column_count].count == packed_row_mark;
+}
+
+// Whether row was read from a file.
+inline bool is_packed(const field_value *row, int32_t column_count) {
+    const int32_t mark = row[column_count].count;
+    return mark == packed_row_mark || mark == mixed_row_mark;
+}
+
+// Marks a row read from a file as holding value's data outside its block,
+// where store_field has put it.
+inline void note_value_data(field_value *row, int32_t column_count, const field_value &value) {
+    field_value &past_last = row[column_count];
+    if (past_last.count == packed_row_mark && value.data != nullptr &&
+        !block_of(row, column_count).holds(value.data))
+        past_last.count = mixed_row_mark;
 }
 
 // Whether data lies inside the block of row, a row of column_count columns.

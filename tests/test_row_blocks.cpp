@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixture.h"
@@ -162,6 +163,140 @@ TEST_P(RowBlocks, RowsAcrossAndBeyondTheStreamBufferReadWhole) {
         release_row(row, *table);
         row = n < table->row_count ? read_next_row(*table) : nullptr;
     }
+}
+
+// A released row leaves its block for the next row read, of its table or
+// another: rows held at once, rows whose values store_field replaced and
+// copies must still each have their own values.
+TEST_P(RowBlocks, BlocksOfReleasedRowsServeTheNextRowsOfAnyTable) {
+    table_files first_files;
+    table_files second_files;
+    write_rows(first_files, {900, 3, 40}, GetParam());
+    write_rows(second_files, {2, 700, 1}, !GetParam());
+    guards::open_table first(first_files.path);
+    guards::open_table second(second_files.path);
+
+    release_row(fetch_row(1, *first), *first);  // a large block kept
+    table_row small = fetch_row(1, *second);
+    table_row held = fetch_row(2, *first);
+    EXPECT_TRUE(holds_row(small, 1, 2));
+    EXPECT_TRUE(holds_row(held, 2, 3));
+
+    // A value of its own, then the row's block goes back.
+    const coord_2f moved[1] = {{7.5f, 8.5f}};
+    ASSERT_EQ(store_field(2, small, *second, moved, 1), 0);
+    ASSERT_EQ(store_field(1, small, *second, "Renamed", 7), 0);
+    table_row copy = row_cpy(small, *second);
+    release_row(small, *second);
+
+    table_row next = fetch_row(3, *first);
+    EXPECT_TRUE(holds_row(next, 3, 40));
+    EXPECT_TRUE(holds_row(held, 2, 3));
+    EXPECT_STREQ(static_cast<const char *>(copy[1].data), "Renamed");
+    EXPECT_EQ(static_cast<const coord_2f *>(copy[2].data)[0].y, 8.5f);
+    release_row(copy, *second);
+    release_row(held, *first);
+    release_row(next, *first);
+
+    table_row large = fetch_row(2, *second);
+    EXPECT_TRUE(holds_row(large, 2, 700));
+    release_row(large, *second);
+}
+
+// Values held wider than stored: key triplets of a size byte alone take 13
+// bytes each, dates a byte more than stored, a text of no characters 2.  A
+// kept block serves a row only when any row of its stored bytes fits it:
+// each table below has a row that would overrun the block the row before
+// it leaves, were the block's room reckoned from the stored bytes alone.
+// The sanitizer builds catch any row written past its block.
+TEST_P(RowBlocks, RowsHeldWiderThanStoredFitTheBlocksTheyAreGiven) {
+    const bool msb_first = GetParam();
+    struct wide_row {
+        int32_t keys;
+        int32_t dates;
+    };
+    struct wide_table {
+        std::string_view columns;
+        std::vector<wide_row> rows;
+    };
+    const wide_table tables[] = {
+        {";Wide;-;ID=I,1,P,Id,-,-,-,:KEYS=K,*,N,Keys,-,-,-,:WHEN=D,*,N,When,-,-,-,:"
+         "NAME=T,*,N,Name,-,-,-,:;",
+         {{0, 300}, {2000, 0}, {1, 1}, {3, 0}, {400, 40}, {7, 0}}},
+        {";Wide;-;ID=I,1,P,Id,-,-,-,:WHEN=D,*,N,When,-,-,-,:NAME=T,*,N,Name,-,-,-,:;",
+         {{0, 3000}, {0, 1000}, {0, 3100}, {0, 0}}},
+    };
+    for (const wide_table &wide : tables) {
+        const bool with_keys = wide.columns.find("KEYS") != std::string_view::npos;
+        SCOPED_TRACE(with_keys ? "keys" : "dates");
+        const std::string header = (msb_first ? "M" : "L") + std::string(wide.columns);
+        fixture::bytes stored = fixture::table_start(header, msb_first);
+        fixture::bytes index(msb_first);
+        index.i32(int32_t(wide.rows.size())).i32(int32_t(header.size()));
+        for (size_t r = 0; r < wide.rows.size(); ++r) {
+            fixture::bytes row(msb_first);
+            row.i32(int32_t(r + 1));
+            if (with_keys) {
+                row.i32(wide.rows[r].keys);
+                for (int32_t k = 0; k < wide.rows[r].keys; ++k) row.u8(0);
+            }
+            row.i32(wide.rows[r].dates);
+            for (int32_t d = 0; d < wide.rows[r].dates; ++d) row.text("20240101120000.00000");
+            row.i32(0);
+            index.i32(int32_t(stored.data().size())).i32(int32_t(row.data().size()));
+            stored.raw(row.data());
+        }
+        table_files files;
+        fixture::write_file(files.path, stored.data());
+        fixture::write_file(files.dir.file("tax"), index.data());
+
+        guards::open_table table(files.path);
+        ASSERT_EQ(table->row_count, int32_t(wide.rows.size()));
+        const int32_t when = with_keys ? 2 : 1;
+        for (int32_t n = 1; n <= table->row_count; ++n) {
+            table_row row = fetch_row(n, *table);
+            ASSERT_NE(row, nullptr);
+            const wide_row &expected = wide.rows[size_t(n - 1)];
+            if (with_keys) {
+                EXPECT_EQ(row[1].count, expected.keys);
+                const auto *triplets = static_cast<const unsigned char *>(row[1].data);
+                for (int32_t k = 0; k < expected.keys; ++k) {
+                    key_triplet key;
+                    std::memcpy(&key, triplets + size_t(k) * sizeof key, sizeof key);
+                    // The record is packed: its ids are compared as copies.
+                    const int32_t row_id = key.row_id;
+                    EXPECT_EQ(key.size_codes, 0);
+                    EXPECT_EQ(row_id, 0);
+                }
+            }
+            EXPECT_EQ(row[when].count, expected.dates);
+            if (expected.dates > 0) {
+                const auto *dates = static_cast<const char *>(row[when].data);
+                EXPECT_STREQ(dates + 20 * size_t(expected.dates - 1), "20240101120000.00000");
+            }
+            EXPECT_EQ(row[when + 1].count, 0);
+            release_row(row, *table);
+        }
+    }
+}
+
+// Each thread keeps a block of its own, freed when the thread ends: the
+// leak checker of the sanitizer builds sees a block a thread left behind.
+TEST_P(RowBlocks, EachThreadKeepsItsOwnBlock) {
+    table_files files;
+    write_rows(files, {5, 2, 9}, GetParam());
+    guards::open_table table(files.path);
+    table_row held = fetch_row(1, *table);
+    std::thread reader([&table] {
+        for (int32_t n = 2; n <= 3; ++n) {
+            table_row row = fetch_row(n, *table);
+            EXPECT_TRUE(holds_row(row, n, n == 2 ? 2 : 9));
+            release_row(row, *table);
+        }
+    });
+    reader.join();
+    EXPECT_TRUE(holds_row(held, 1, 5));
+    release_row(held, *table);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, RowBlocks, ::testing::Bool(),

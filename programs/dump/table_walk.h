@@ -44,18 +44,15 @@ bool each_value(output &out, int32_t c, table_row row, const table_desc &table, 
     return true;
 }
 
-// Column c's text, as extract_field hands it out: a lone character for a
-// column of one element (blank when the row has no data for it), else the
-// text up to its first NUL; nullopt for a text without data.  A row read
-// from a table holds its texts zeroed from their first NUL on, so a text
-// whose last byte is not NUL runs its whole count: most texts are measured
-// without a search.
-inline std::optional<std::string_view> text_value(table_row row, const table_desc &table,
-                                                  int32_t c) {
-    const field_value &field = row[c];
+// A text value as extract_field hands it out: a lone character for a
+// column of one element, single (blank when the row has no data for it),
+// else the text up to its first NUL; nullopt for a text without data.  A
+// row read from a table holds its texts zeroed from their first NUL on, so
+// a text whose last byte is not NUL runs its whole count: most texts are
+// measured without a search.
+inline std::optional<std::string_view> text_value(const field_value &field, bool single) {
     const auto *text = static_cast<const char *>(field.data);
-    if (table.columns[c].element_count == 1)
-        return text != nullptr ? std::string_view(text, 1) : std::string_view(" ", 1);
+    if (single) return text != nullptr ? std::string_view(text, 1) : std::string_view(" ", 1);
     if (text == nullptr || field.count < 0) return std::nullopt;
     const auto count = size_t(field.count);
     if (count > 0 && text[count - 1] != '\0') return std::string_view(text, count);

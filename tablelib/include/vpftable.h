@@ -339,8 +339,10 @@ VPFTABLE_API int32_t index_length(int32_t n, table_desc table);
 /* A row read from a table file (read_next_row, read_row_at, fetch_row of a
  * table whose rows stay in the file) is one block that holds its values'
  * data too: its values change only through store_field and clear_field,
- * which never free data inside the block, and release_row frees it whole.
- * The entry past its last column belongs to the library.  Each row is read
+ * which never free data inside the block, and release_row frees it whole,
+ * or keeps it for the next row read (one block a thread, up to 64 KiB;
+ * close_table and the thread's end free it).  The entry past its last
+ * column belongs to the library.  Each row is read
  * in one transfer of the length the index or the record length gives, and
  * decoded from memory; a row that does not decode within those bytes is
  * read value by value, with the same checks against the file's end. */

@@ -231,8 +231,8 @@ constexpr int64_t short_row = 2048;
 // then).  The decoder stays within those bytes and the file's end; a row
 // that does not decode within them is left to the value-by-value reader,
 // with the stream where it was.
-table_row decoded_row(const table_desc &table, const vpf::streams::stream &rows, int64_t position,
-                      int64_t expected) {
+VPF_INLINE table_row decoded_row(const table_desc &table, const vpf::streams::stream &rows,
+                                 int64_t position, int64_t expected) {
     FILE *file = rows.file();
     if (vpf::stdio::failed(file)) return nullptr;
     vpf::row_plan unkept;
@@ -272,8 +272,8 @@ table_row decoded_row(const table_desc &table, const vpf::streams::stream &rows,
 
 // The descriptor is some 200 bytes; the public calls take it by value, the
 // steps of one row read share one copy.
-table_row next_row(const table_desc &table, const vpf::streams::stream &rows, int64_t position,
-                   int64_t expected) {
+VPF_INLINE table_row next_row(const table_desc &table, const vpf::streams::stream &rows,
+                              int64_t position, int64_t expected) {
     if (rows.file() == nullptr || vpf::stdio::at_end(rows.file())) return nullptr;
     byte_swap_active = vpf::swap_flag_for(table.msb_first);
     if (table_row row = decoded_row(table, rows, position, expected)) return row;
@@ -290,23 +290,29 @@ table_row next_row(const table_desc &table, const vpf::streams::stream &rows, in
     return row;
 }
 
-}  // namespace
-
-namespace vpf {
-
-table_row read_row(int32_t n, const table_desc &table, const streams::stream &rows) {
+VPF_INLINE table_row row_from_index(int32_t n, const table_desc &table,
+                                    const vpf::streams::stream &rows) {
     if (rows.file() == nullptr || table.row_count < 1) return nullptr;
-    const index_entry extent = row_extent(n, table);
+    const index_entry extent = vpf::row_extent(n, table);
     const int32_t offset = extent.offset;
     if (!offset_in_rows(offset, table, rows)) {
-        std::fprintf(
-            row_messages(), "\n%s%s >>> read_row_at: row %ld: offset < %ld > lies outside the file",
-            table.directory, table.table_name, long(clamp_row(n, table.row_count)), long(offset));
+        std::fprintf(vpf::row_messages(),
+                     "\n%s%s >>> read_row_at: row %ld: offset < %ld > lies outside the file",
+                     table.directory, table.table_name, long(vpf::clamp_row(n, table.row_count)),
+                     long(offset));
         return nullptr;
     }
     // A failed seek leaves the position unknown.
     const bool placed = rows.seek_to(offset) == 0;
     return next_row(table, rows, placed ? offset : -1, extent.length);
+}
+
+}  // namespace
+
+namespace vpf {
+
+table_row read_row(int32_t n, const table_desc &table, const streams::stream &rows) {
+    return row_from_index(n, table, rows);
 }
 
 }  // namespace vpf
@@ -336,7 +342,7 @@ table_row fetch_row(int32_t n, table_desc table) {
         const table_row cached = table.row_cache[row_number - 1];
         return cached != nullptr ? row_cpy(cached, table) : nullptr;
     }
-    return vpf::read_row(row_number, table, vpf::streams::find(table.table_file));
+    return row_from_index(row_number, table, vpf::streams::find(table.table_file));
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include "internal.h"
 #include "platform.h"
 #include "rows.h"
+#include "spare_row_block.h"
 #include "value_copy.h"
 
 namespace {
@@ -42,12 +43,18 @@ table_row row_cpy(table_row row, table_desc table) {
     return copy;
 }
 
+// A row read from a file leaves its block for the next row read.
 void release_row(table_row row, table_desc table) {
     if (row == nullptr) return;
-    const vpf::row_extent_in_memory block = vpf::block_of(row, table.column_count);
-    for (int32_t i = 0; i < table.column_count; ++i)
-        if (!block.holds(row[i].data)) std::free(row[i].data);
-    std::free(row);
+    const int32_t columns = table.column_count;
+    const vpf::row_extent_in_memory block = vpf::block_of(row, columns);
+    if (!vpf::holds_only_inline(row, columns))
+        for (int32_t i = 0; i < columns; ++i)
+            if (!block.holds(row[i].data)) std::free(row[i].data);
+    if (vpf::is_packed(row, columns))
+        vpf::give_back_row_block(row, size_t(block.end - block.begin));
+    else
+        std::free(row);
 }
 
 }  // extern "C"

@@ -1,8 +1,10 @@
 // Decoding a stored row that lies whole in memory, by the table's plan.
 //
-// Two passes over the stored bytes: the first measures every value against
-// the bytes there are and adds up the block the row needs, the second
-// fills the block.  Nothing is allocated for a row that does not decode.
+// One pass over the stored bytes measures every value against the bytes
+// there are and fills it into the row's block.  The block kept from the
+// last row released serves when it has room for any row of those bytes;
+// else a first pass adds up the block the row needs, so that nothing is
+// allocated for a row that does not decode.
 #include "row_decode.h"
 
 #include <bit>
@@ -13,6 +15,7 @@
 #include "internal.h"
 #include "platform.h"
 #include "rows.h"
+#include "spare_row_block.h"
 
 namespace vpf {
 
@@ -35,19 +38,6 @@ struct value_extent {
     size_t memory;
 };
 
-// What the first pass keeps of a value for the second: its extent and
-// where its elements start.
-struct measured_value {
-    value_extent extent;
-    const unsigned char *elements;
-};
-
-#if defined(__GNUC__)
-#define VPF_INLINE [[gnu::always_inline]] inline
-#else
-#define VPF_INLINE inline
-#endif
-
 // The stored bytes not yet decoded.
 class stored_bytes {
 public:
@@ -56,6 +46,7 @@ public:
 
     size_t left() const { return size_t(end_ - at_); }
     const unsigned char *at() const { return at_; }
+    const unsigned char *end() const { return end_; }
     void skip(size_t bytes) { at_ += bytes; }
 
     bool take_count(int32_t &count) {
@@ -226,30 +217,132 @@ VPF_INLINE void fill(const column_step &step, const unsigned char *stored, const
     }
 }
 
+// Measures the value at the cursor, moves past it and fills its data in at
+// data, which then moves past the data; false when the value is not whole
+// and sound.  The common shapes are taken as they are; they give what the
+// general measure and fill give.
+VPF_INLINE bool fill_value(const column_step &step, stored_bytes &cursor, bool msb_first,
+                           field_value &field, unsigned char *&data) {
+    const unsigned char *at = cursor.at();
+    const unsigned char *end = cursor.end();
+    value_extent extent{};
+    size_t room = 0;  // the data's bytes in the block, aligned
+    switch (step.kind) {
+        case step_kind::fixed_copy:
+            extent = {step.element_count, size_t(step.fixed_stored), size_t(step.fixed_memory)};
+            if (extent.stored > cursor.left()) return false;
+            // Single words and dates are the common sizes: moves, not calls.
+            switch (extent.stored) {
+                case 4: std::memcpy(data, at, 4); break;
+                case 8: std::memcpy(data, at, 8); break;
+                case 20: std::memcpy(data, at, 20); break;
+                default: std::memcpy(data, at, extent.stored); break;
+            }
+            if (extent.memory > extent.stored)
+                clear(data + extent.stored, extent.memory - extent.stored);
+            room = size_t(step.fixed_room);
+            break;
+        case step_kind::fixed_swap4: {
+            extent = {step.element_count, 4, 4};
+            if (cursor.left() < 4) return false;
+            uint32_t word;
+            std::memcpy(&word, at, 4);
+            word = __builtin_bswap32(word);
+            std::memcpy(data, &word, 4);
+            room = aligned(4);
+            break;
+        }
+        case step_kind::character:
+            extent = {1, 1, 1};
+            if (cursor.left() < 1) return false;
+            data[0] = at[0];
+            room = aligned(1);
+            break;
+        case step_kind::fixed_text:
+            extent = {step.element_count, size_t(step.fixed_stored), size_t(step.fixed_memory)};
+            if (extent.stored > cursor.left()) return false;
+            fill_text(at, extent, data);
+            room = size_t(step.fixed_room);
+            break;
+        case step_kind::counted_text: {
+            int32_t count;
+            if (!cursor.take_count(count) || count < 0 || size_t(count) > cursor.left())
+                return false;
+            at = cursor.at();
+            const size_t memory = count == 1 ? 1 : size_t(count) + 2;
+            if (memory > size_t(largest_block)) return false;
+            extent = {count, size_t(count), memory};
+            fill_text(at, extent, data);
+            room = aligned(memory);
+            break;
+        }
+        case step_kind::one_triplet:
+            if (cursor.left() < 1) return false;
+            extent = {1, size_t(key_triplet_size(at[0])), sizeof(key_triplet)};
+            if (extent.stored > cursor.left()) return false;
+            put_triplet(at, end, msb_first, data);
+            room = aligned(sizeof(key_triplet));
+            break;
+        case step_kind::general:
+            if (!measure(step, cursor, extent)) return false;
+            field.count = extent.count;
+            field.data = nullptr;
+            if (extent.memory == 0) return true;
+            fill(step, cursor.at() - extent.stored, end, extent, msb_first, data);
+            field.data = data;
+            data += aligned(extent.memory);
+            return true;
+    }
+    cursor.skip(extent.stored);
+    field.count = extent.count;
+    field.data = data;
+    data += room;
+    return true;
+}
+
 // What measure_row gives for a plan whose steps no longer match the
 // columns.
 constexpr int64_t stale_plan = -2;
 
 // The block's size: the field values with the entry past the last, then
 // the data; -1 when the row does not decode within bytes, stale_plan when
-// a column no longer matches its step.  Each value's extent and elements
-// go to values.
+// a column no longer matches its step.
 int64_t measure_row(const row_plan &plan, const column_def *columns,
-                    std::span<const unsigned char> bytes, measured_value *values,
-                    size_t *consumed) {
+                    std::span<const unsigned char> bytes) {
     stored_bytes cursor(bytes, plan.swapping());
     const std::span<const column_step> steps = plan.steps();
     int64_t total = (int64_t(steps.size()) + 1) * int64_t(sizeof(field_value));
     for (size_t i = 0; i < steps.size(); ++i) {
-        measured_value &value = values[i];
         if (!steps[i].matches(columns[i])) return stale_plan;
-        if (!measure(steps[i], cursor, value.extent)) return -1;
-        value.elements = cursor.at() - value.extent.stored;
-        total += int64_t(aligned(value.extent.memory));
+        value_extent extent;
+        if (!measure(steps[i], cursor, extent)) return -1;
+        total += int64_t(aligned(extent.memory));
     }
-    if (total > largest_block) return -1;
-    *consumed = bytes.size() - cursor.left();
-    return total;
+    return total <= largest_block ? total : -1;
+}
+
+// Decodes the row into block, which has room for it: each value measured,
+// then its data filled in.  -1 when the row does not decode within bytes,
+// stale_plan when a column no longer matches its step; else the stored
+// bytes the row takes.
+int64_t fill_row(const row_plan &plan, const column_def *columns,
+                 std::span<const unsigned char> bytes, const row_block &block) {
+    stored_bytes cursor(bytes, plan.swapping());
+    const std::span<const column_step> steps = plan.steps();
+    auto *field = reinterpret_cast<table_row>(block.bytes);
+    unsigned char *data = block.bytes + (steps.size() + 1) * sizeof(field_value);
+    // Read once: the stores into the block could otherwise be taken to
+    // change the plan.
+    const bool msb_first = plan.msb_first();
+    const column_def *column = columns;
+    for (const column_step &step : steps) {
+        if (!step.matches(*column++)) return stale_plan;
+        if (!fill_value(step, cursor, msb_first, *field++, data)) return -1;
+    }
+    // The end is the block's, which may be larger than the row: a block
+    // kept from a row released keeps its room.
+    *field = field_value{packed_row_mark, block.bytes + block.capacity};
+    return int64_t(bytes.size() - cursor.left());
 }
 
 }  // namespace
@@ -272,30 +365,28 @@ key_triplet triplet_from_stored(unsigned char size_codes, const unsigned char *i
     return key_triplet{size_codes, values[0], values[1], values[2]};
 }
 
+// The block kept from a released row serves when it has room for any row
+// of the stored bytes; else the row is measured first, for a block of its
+// size.
 table_row decode_row(const row_plan &plan, const column_def *columns,
                      std::span<const unsigned char> bytes, size_t *consumed, bool *stale) {
-    measured_value values[most_planned_columns];
-    const int64_t total = measure_row(plan, columns, bytes, values, consumed);
-    *stale = total == stale_plan;
-    if (total < 0) return nullptr;
-    auto *block = static_cast<unsigned char *>(platform::allocate(int32_t(total)));
-    if (block == nullptr) return nullptr;
-
-    const std::span<const column_step> steps = plan.steps();
-    auto *row = reinterpret_cast<table_row>(block);
-    unsigned char *data = block + (steps.size() + 1) * sizeof(field_value);
-    const unsigned char *end = bytes.data() + bytes.size();
-    for (size_t i = 0; i < steps.size(); ++i) {
-        const measured_value &value = values[i];
-        row[i].count = value.extent.count;
-        row[i].data = nullptr;
-        if (value.extent.memory == 0) continue;
-        fill(steps[i], value.elements, end, value.extent, plan.msb_first(), data);
-        row[i].data = data;
-        data += aligned(value.extent.memory);
+    *stale = false;
+    row_block block = kept_row_block(plan.room_bound(bytes.size()));
+    if (block.bytes == nullptr) {
+        const int64_t total = measure_row(plan, columns, bytes);
+        *stale = total == stale_plan;
+        if (total < 0) return nullptr;
+        block = take_row_block(size_t(total));
+        if (block.bytes == nullptr) return nullptr;
     }
-    row[steps.size()] = field_value{packed_row_mark, block + total};
-    return row;
+    const int64_t taken = fill_row(plan, columns, bytes, block);
+    if (taken < 0) {
+        *stale = taken == stale_plan;
+        give_back_row_block(block.bytes, block.capacity);
+        return nullptr;
+    }
+    *consumed = size_t(taken);
+    return reinterpret_cast<table_row>(block.bytes);
 }
 
 }  // namespace vpf

@@ -11,8 +11,10 @@
 namespace vpf {
 
 // The row stored at the start of bytes, decoded by its table's plan into
-// one block (see rows.h): every value is measured against bytes before
-// anything is allocated, and *consumed is set to the bytes the row takes.
+// one block (see rows.h): the block kept from a released row where it has
+// room for any row of those bytes, else a new one, allocated only after
+// every value was measured against bytes.  *consumed is set to the bytes
+// the row takes.
 // columns are the table's definitions as they are now: each is checked
 // against its step before its value is measured, and a plan that no
 // longer describes them sets *stale and decodes nothing.  nullptr too

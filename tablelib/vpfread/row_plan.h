@@ -14,6 +14,18 @@
 
 namespace vpf {
 
+// The common shapes of a stored value, which the decoder takes without
+// the tests of the general one.
+enum class step_kind : uint8_t {
+    general,       // any value, by its form
+    fixed_copy,    // a fixed count of elements in the machine's order
+    fixed_swap4,   // one 4-byte element in the other order
+    character,     // a text of one element
+    fixed_text,    // a text of a fixed count other than 1
+    counted_text,  // a text whose count the row stores
+    one_triplet,   // a single key triplet
+};
+
 // One column's part of a stored row.
 struct column_step {
     // The definition the step was made from; a plan whose definitions no
@@ -24,6 +36,7 @@ struct column_step {
         return column.type_code == letter && column.element_count == element_count;
     }
 
+    step_kind kind;
     value_form form;
     bool counted;          // a 32-bit count precedes the elements
     bool reversed;         // the components change byte order on the way
@@ -36,6 +49,7 @@ struct column_step {
     bool fixed_size;
     int32_t fixed_stored;
     int32_t fixed_memory;
+    int32_t fixed_room;  // fixed_memory rounded up to the block's alignment
 };
 
 // Rows of more columns than this are read value by value.
@@ -60,6 +74,14 @@ public:
     }
 
     std::span<const column_step> steps() const { return {steps_, size_t(column_count_)}; }
+
+    // The most bytes the block of a row stored in stored bytes can take:
+    // the field values, the data of each fixed count, and for the values
+    // of a count the row stores, no more than a fixed multiple of their
+    // stored bytes and the alignment.
+    uint64_t room_bound(size_t stored) const {
+        return fixed_room_ + per_stored_byte_ * uint64_t(stored);
+    }
     bool swapping() const { return swapping_; }
     bool msb_first() const { return msb_first_; }
 
@@ -69,6 +91,8 @@ private:
     int32_t column_count_ = 0;
     bool swapping_ = false;
     bool msb_first_ = false;
+    uint64_t fixed_room_ = 0;
+    uint64_t per_stored_byte_ = 0;
     column_step steps_[most_planned_columns];
 };
 

@@ -6,6 +6,7 @@
 
 #include "internal.h"
 #include "release_columns.h"
+#include "spare_row_block.h"
 #include "table_streams.h"
 
 namespace {
@@ -91,6 +92,8 @@ extern "C" int32_t close_table_checked(table_desc *table) {
     vpf::release_columns(*table);
     ok = release_rows(*table) && ok;
     ok = release_index(*table) && ok;
+    // The block kept for the next row read goes with the table.
+    vpf::drop_kept_row_block();
     table->column_count = 0;
     std::free(table->directory);
     table->directory = nullptr;

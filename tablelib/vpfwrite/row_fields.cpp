@@ -176,6 +176,7 @@ int32_t store_field(int32_t field, table_row row, table_desc table, const void *
         std::fprintf(vpf::messages(), "\ntabfill: No such data type < %c > in vpf\n", type_code);
         return -1;
     }
+    vpf::note_value_data(row, table.column_count, target);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "dump/table_formats.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "dump/number_text.h"
 #include "dump/value_format.h"
@@ -82,15 +83,23 @@ void table_writer::begin_table(std::string_view path, const table_desc &table,
                                const table_layout &layout) {
     table_ = &table;
     layout_ = layout;
-    labels_.clear();
-    writers_.clear();
+    shown_.clear();
+    properties_.clear();
     for (const int32_t c : layout_.columns) {
         const column_def &column = table.columns[c];
-        writers_.push_back(format_ == dump_format::csv ? csv_writer(column) : json_writer(column));
+        const value_writer writer =
+            format_ == dump_format::csv ? csv_writer(column) : json_writer(column);
         if (format_ == dump_format::text)
-            labels_.push_back(utf8_text(column.column_name, form_) + " (" + column.type_code + ")");
+            shown_.push_back(shown(
+                c, writer, utf8_text(column.column_name, form_) + " (" + column.type_code + ")"));
         else
-            labels_.push_back(',' + json_quoted(column.column_name) + ':');
+            shown_.push_back(shown(c, writer, ',' + json_quoted(column.column_name) + ':'));
+        if (c != layout_.id && c != layout_.geometry) {
+            // The first property's label begins the object: no comma.
+            std::string label = shown_.back().label.substr(0, shown_.back().label_length);
+            if (properties_.empty()) label.erase(0, 1);
+            properties_.push_back(shown(c, writer, std::move(label)));
+        }
     }
     table_key_.clear();
     if (several_) {
@@ -132,24 +141,40 @@ void table_writer::write_row(int64_t n, table_row row) {
     }
 }
 
+table_writer::shown_column table_writer::shown(int32_t column, value_writer writer,
+                                               std::string label) {
+    const size_t length = label.size();
+    if (label.size() < label_room) label.resize(label_room, '\0');
+    return {column, writer, std::move(label), length};
+}
+
+void table_writer::put_label(const shown_column &shown) {
+    if (shown.label_length > label_room) {
+        out_.text(std::string_view(shown.label.data(), shown.label_length));
+        return;
+    }
+    std::memcpy(out_.reserve(label_room), shown.label.data(), label_room);
+    out_.commit(shown.label_length);
+}
+
 void table_writer::write_text_row(int64_t n, table_row row) {
     if (separate_) out_.character('\n');
     out_.text("ROW ");
     out_.number(int32_t(n), "\n");
-    for (size_t i = 0; i < layout_.columns.size(); ++i) {
-        const int32_t c = layout_.columns[i];
-        out_.text(labels_[i]);
-        write_text_value(out_, table_->columns[c], row[c], form_);
+    for (const shown_column &shown : shown_) {
+        put_label(shown);
+        write_text_value(out_, table_->columns[shown.column], row[shown.column], form_);
         out_.character('\n');
     }
     separate_ = true;
 }
 
 void table_writer::write_csv_row(table_row row) {
-    for (size_t i = 0; i < layout_.columns.size(); ++i) {
-        if (i > 0) out_.character(',');
-        const int32_t c = layout_.columns[i];
-        writers_[i](out_, table_->columns[c], row[c], form_);
+    bool first = true;
+    for (const shown_column &shown : shown_) {
+        if (!first) out_.character(',');
+        first = false;
+        shown.writer(out_, table_->columns[shown.column], row[shown.column], form_);
     }
     out_.text("\r\n");
 }
@@ -158,10 +183,9 @@ void table_writer::write_json_row(int64_t n, table_row row) {
     out_.text("{\"row\":");
     out_.commit_to(put_integer(out_.reserve(number_room), int32_t(n)));
     out_.text(table_key_);
-    for (size_t i = 0; i < layout_.columns.size(); ++i) {
-        const int32_t c = layout_.columns[i];
-        out_.text(labels_[i]);
-        writers_[i](out_, table_->columns[c], row[c], form_);
+    for (const shown_column &shown : shown_) {
+        put_label(shown);
+        shown.writer(out_, table_->columns[shown.column], row[shown.column], form_);
     }
     out_.text("}\n");
 }
@@ -180,14 +204,9 @@ void table_writer::write_feature(table_row row) {
     write_geojson_geometry(out_, table_->columns[layout_.geometry].type_code,
                            row[layout_.geometry]);
     out_.text(",\"properties\":{");
-    bool first = true;
-    for (size_t i = 0; i < layout_.columns.size(); ++i) {
-        const int32_t c = layout_.columns[i];
-        if (c == layout_.id || c == layout_.geometry) continue;
-        // The labels begin with the comma between members.
-        out_.text(first ? std::string_view(labels_[i]).substr(1) : std::string_view(labels_[i]));
-        first = false;
-        writers_[i](out_, table_->columns[c], row[c], form_);
+    for (const shown_column &property : properties_) {
+        put_label(property);
+        property.writer(out_, table_->columns[property.column], row[property.column], form_);
     }
     out_.text("}}");
 }

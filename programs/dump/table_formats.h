@@ -56,9 +56,22 @@ private:
     bool several_;
     const table_desc *table_ = nullptr;
     table_layout layout_;
-    std::vector<value_writer> writers_;  // per shown column, for CSV and JSON
-    std::vector<std::string> labels_;    // per shown column: "NAME (T)", or ',"NAME":'
-    std::string table_key_;              // ',"table":"PATH"' with several tables
+    // A shown column: its writer (CSV and JSON) and its label, "NAME (T)"
+    // or ',"NAME":', kept with zeros after it up to label_room bytes so
+    // that a short label is copied as one fixed block.
+    struct shown_column {
+        int32_t column;
+        value_writer writer;
+        std::string label;
+        size_t label_length;
+    };
+    static constexpr size_t label_room = 32;
+    static shown_column shown(int32_t column, value_writer writer, std::string label);
+    void put_label(const shown_column &shown);
+
+    std::vector<shown_column> shown_;       // in the order shown
+    std::vector<shown_column> properties_;  // GeoJSON: all but the id and the geometry
+    std::string table_key_;                 // ',"table":"PATH"' with several tables
     bool wrote_any_ = false;
     bool separate_ = false;  // text: a blank line before the next head
     bool began_document_ = false;

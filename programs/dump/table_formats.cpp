@@ -87,20 +87,20 @@ void table_writer::begin_table(std::string_view path, const table_desc &table,
     properties_.clear();
     for (const int32_t c : layout_.columns) {
         const column_def &column = table.columns[c];
-        const value_writer writer =
-            format_ == dump_format::csv ? csv_writer(column) : json_writer(column);
         if (format_ == dump_format::text)
-            shown_.push_back(shown(
-                c, writer, utf8_text(column.column_name, form_) + " (" + column.type_code + ")"));
+            shown_.push_back(
+                shown(c, utf8_text(column.column_name, form_) + " (" + column.type_code + ")"));
         else
-            shown_.push_back(shown(c, writer, ',' + json_quoted(column.column_name) + ':'));
+            shown_.push_back(shown(c, ',' + json_quoted(column.column_name) + ':'));
         if (c != layout_.id && c != layout_.geometry) {
             // The first property's label begins the object: no comma.
             std::string label = shown_.back().label.substr(0, shown_.back().label_length);
             if (properties_.empty()) label.erase(0, 1);
-            properties_.push_back(shown(c, writer, std::move(label)));
+            properties_.push_back(shown(c, std::move(label)));
         }
     }
+    mark_runs(shown_);
+    mark_runs(properties_);
     table_key_.clear();
     if (several_) {
         table_key_ = ",\"table\":";
@@ -141,11 +141,26 @@ void table_writer::write_row(int64_t n, table_row row) {
     }
 }
 
-table_writer::shown_column table_writer::shown(int32_t column, value_writer writer,
-                                               std::string label) {
+table_writer::shown_column table_writer::shown(int32_t column, std::string label) const {
+    const column_def &def = table_->columns[column];
+    const bool csv = format_ == dump_format::csv;
     const size_t length = label.size();
     if (label.size() < label_room) label.resize(label_room, '\0');
-    return {column, writer, std::move(label), length};
+    return {column, csv ? csv_writer(def) : json_writer(def),
+            csv ? csv_bounded_writer(def) : json_bounded_writer(def), std::move(label), length};
+}
+
+void table_writer::mark_runs(std::vector<shown_column> &columns) {
+    const auto in_run = [](const shown_column &c) {
+        return c.bounded != nullptr && c.label_length <= label_room;
+    };
+    for (size_t i = columns.size(); i-- > 0;) {
+        const bool next_in_run = i + 1 < columns.size() && in_run(columns[i + 1]) &&
+                                 columns[i + 1].run_end - i <= most_in_run;
+        columns[i].run_end = !in_run(columns[i]) ? i + 1
+                             : next_in_run       ? columns[i + 1].run_end
+                                                 : i + 1;
+    }
 }
 
 void table_writer::put_label(const shown_column &shown) {
@@ -155,6 +170,34 @@ void table_writer::put_label(const shown_column &shown) {
     }
     std::memcpy(out_.reserve(label_room), shown.label.data(), label_room);
     out_.commit(shown.label_length);
+}
+
+void table_writer::write_values(const std::vector<shown_column> &columns, table_row row,
+                                bool labelled) {
+    for (size_t i = 0; i < columns.size();) {
+        const shown_column &first = columns[i];
+        if (first.bounded == nullptr || first.label_length > label_room) {
+            if (labelled)
+                put_label(first);
+            else if (i > 0)
+                out_.character(',');
+            first.writer(out_, table_->columns[first.column], row[first.column], form_);
+            ++i;
+            continue;
+        }
+        char *at = out_.reserve((first.run_end - i) * (label_room + bounded_room));
+        for (; i < first.run_end; ++i) {
+            const shown_column &shown = columns[i];
+            if (labelled) {
+                std::memcpy(at, shown.label.data(), label_room);
+                at += shown.label_length;
+            } else if (i > 0) {
+                *at++ = ',';
+            }
+            at = shown.bounded(at, row[shown.column]);
+        }
+        out_.commit_to(at);
+    }
 }
 
 void table_writer::write_text_row(int64_t n, table_row row) {
@@ -170,12 +213,7 @@ void table_writer::write_text_row(int64_t n, table_row row) {
 }
 
 void table_writer::write_csv_row(table_row row) {
-    bool first = true;
-    for (const shown_column &shown : shown_) {
-        if (!first) out_.character(',');
-        first = false;
-        shown.writer(out_, table_->columns[shown.column], row[shown.column], form_);
-    }
+    write_values(shown_, row, false);
     out_.text("\r\n");
 }
 
@@ -183,10 +221,7 @@ void table_writer::write_json_row(int64_t n, table_row row) {
     out_.text("{\"row\":");
     out_.commit_to(put_integer(out_.reserve(number_room), int32_t(n)));
     out_.text(table_key_);
-    for (const shown_column &shown : shown_) {
-        put_label(shown);
-        shown.writer(out_, table_->columns[shown.column], row[shown.column], form_);
-    }
+    write_values(shown_, row, true);
     out_.text("}\n");
 }
 
@@ -204,10 +239,7 @@ void table_writer::write_feature(table_row row) {
     write_geojson_geometry(out_, table_->columns[layout_.geometry].type_code,
                            row[layout_.geometry]);
     out_.text(",\"properties\":{");
-    for (const shown_column &property : properties_) {
-        put_label(property);
-        property.writer(out_, table_->columns[property.column], row[property.column], form_);
-    }
+    write_values(properties_, row, true);
     out_.text("}}");
 }
 

@@ -56,18 +56,27 @@ private:
     bool several_;
     const table_desc *table_ = nullptr;
     table_layout layout_;
-    // A shown column: its writer (CSV and JSON) and its label, "NAME (T)"
-    // or ',"NAME":', kept with zeros after it up to label_room bytes so
-    // that a short label is copied as one fixed block.
+    // A shown column: its writers (CSV and JSON; bounded when it has one)
+    // and its label, "NAME (T)" or ',"NAME":', kept with zeros after it
+    // up to label_room bytes so that a short label is one fixed copy.
+    // run_end: where the run of columns with a bounded writer and a short
+    // label that this one begins ends, in its list.
     struct shown_column {
         int32_t column;
         value_writer writer;
+        bounded_writer bounded;
         std::string label;
         size_t label_length;
+        size_t run_end = 0;
     };
     static constexpr size_t label_room = 32;
-    static shown_column shown(int32_t column, value_writer writer, std::string label);
+    static constexpr size_t most_in_run = 64;
+    shown_column shown(int32_t column, std::string label) const;
+    static void mark_runs(std::vector<shown_column> &columns);
     void put_label(const shown_column &shown);
+    // The values of a row, each after its label (JSON) or after a comma
+    // but the first (CSV): a run of bounded ones in one reservation.
+    void write_values(const std::vector<shown_column> &columns, table_row row, bool labelled);
 
     std::vector<shown_column> shown_;       // in the order shown
     std::vector<shown_column> properties_;  // GeoJSON: all but the id and the geometry

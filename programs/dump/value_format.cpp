@@ -293,22 +293,42 @@ void write_any_value(output &out, const column_def &column, const field_value &v
     write_value(out, column, value, s, s == style::json ? byte_form::utf8 : form);
 }
 
+// The null value at a cursor: nothing in CSV.
 template <style s>
-void write_one_integer(output &out, const column_def &, const field_value &value, byte_form) {
+char *put_null(char *at) {
+    if constexpr (s == style::csv) return at;
+    return detail::put_text(at, "null");
+}
+
+template <style s>
+char *put_one_integer(char *at, const field_value &value) {
     int32_t element = -2147483647;
     if (elements_in(value) > 0) std::memcpy(&element, value.data, sizeof element);
-    if (element == -2147483647)
-        write_null(out, s);
-    else
-        out.commit_to(put_integer(out.reserve(number_room), element));
+    return element == -2147483647 ? put_null<s>(at) : put_integer(at, element);
+}
+
+template <style s>
+char *put_one_key(char *at, const field_value &value) {
+    return elements_in(value) == 0 ? put_null<s>(at) : put_key<s>(at, key_of(value, 0));
+}
+
+static_assert(bounded_room >= key_room && bounded_room >= number_room);
+
+template <style s>
+void write_one_integer(output &out, const column_def &, const field_value &value, byte_form) {
+    out.commit_to(put_one_integer<s>(out.reserve(bounded_room), value));
 }
 
 template <style s>
 void write_one_key(output &out, const column_def &, const field_value &value, byte_form) {
-    if (elements_in(value) == 0)
-        write_null(out, s);
-    else
-        out.commit_to(put_key<s>(out.reserve(key_room), key_of(value, 0)));
+    out.commit_to(put_one_key<s>(out.reserve(bounded_room), value));
+}
+
+template <style s>
+bounded_writer bounded_writer_for(const column_def &column) {
+    if (is_single(column) && column.type_code == 'I') return put_one_integer<s>;
+    if (is_single(column) && column.type_code == 'K') return put_one_key<s>;
+    return nullptr;
 }
 
 template <style s>
@@ -346,6 +366,14 @@ void write_json_value(output &out, const column_def &column, const field_value &
 value_writer csv_writer(const column_def &column) { return writer_for<style::csv>(column); }
 
 value_writer json_writer(const column_def &column) { return writer_for<style::json>(column); }
+
+bounded_writer csv_bounded_writer(const column_def &column) {
+    return bounded_writer_for<style::csv>(column);
+}
+
+bounded_writer json_bounded_writer(const column_def &column) {
+    return bounded_writer_for<style::json>(column);
+}
 
 namespace {
 

@@ -52,6 +52,15 @@ using value_writer = void (*)(output &out, const column_def &column, const field
 value_writer csv_writer(const column_def &column);
 value_writer json_writer(const column_def &column);
 
+// The values of a column of one integer or one key triplet, which fill
+// most rows of large tables, take at most bounded_room bytes: their
+// writers write at a cursor, so that a row's writer reserves room for a
+// run of them at once.  nullptr for any other column.
+inline constexpr size_t bounded_room = 72;
+using bounded_writer = char *(*)(char *at, const field_value &value);
+bounded_writer csv_bounded_writer(const column_def &column);
+bounded_writer json_bounded_writer(const column_def &column);
+
 // The GeoJSON geometry of a coordinate value: null without positions, a
 // Point for one, a LineString for more.  Positions with an axis that is not
 // a finite number are left out, which RFC 7946 has no form for.

@@ -151,15 +151,16 @@ table_writer::shown_column table_writer::shown(int32_t column, std::string label
 }
 
 void table_writer::mark_runs(std::vector<shown_column> &columns) {
-    const auto in_run = [](const shown_column &c) {
-        return c.bounded != nullptr && c.label_length <= label_room;
-    };
+    size_t end = 0;  // of the run the column after this one is in
     for (size_t i = columns.size(); i-- > 0;) {
-        const bool next_in_run = i + 1 < columns.size() && in_run(columns[i + 1]) &&
-                                 columns[i + 1].run_end - i <= most_in_run;
-        columns[i].run_end = !in_run(columns[i]) ? i + 1
-                             : next_in_run       ? columns[i + 1].run_end
-                                                 : i + 1;
+        shown_column &shown = columns[i];
+        if (shown.bounded == nullptr || shown.label_length > label_room) {
+            shown.run_end = 0;
+            continue;
+        }
+        const bool joins =
+            i + 1 < columns.size() && columns[i + 1].run_end != 0 && end - i <= most_in_run;
+        shown.run_end = end = joins ? end : i + 1;
     }
 }
 
@@ -173,10 +174,13 @@ void table_writer::put_label(const shown_column &shown) {
 }
 
 void table_writer::write_values(const std::vector<shown_column> &columns, table_row row,
-                                bool labelled) {
+                                bool labelled, std::string_view before, std::string_view after) {
+    // before and after go with the first and the last reservation.
+    constexpr size_t ends_room = 32;
+    if (columns.empty() || columns.front().run_end == 0) out_.text(before);
     for (size_t i = 0; i < columns.size();) {
         const shown_column &first = columns[i];
-        if (first.bounded == nullptr || first.label_length > label_room) {
+        if (first.run_end == 0) {
             if (labelled)
                 put_label(first);
             else if (i > 0)
@@ -185,7 +189,8 @@ void table_writer::write_values(const std::vector<shown_column> &columns, table_
             ++i;
             continue;
         }
-        char *at = out_.reserve((first.run_end - i) * (label_room + bounded_room));
+        char *at = out_.reserve((first.run_end - i) * (label_room + bounded_room) + ends_room);
+        if (i == 0) at = detail::put_text(at, before);
         for (; i < first.run_end; ++i) {
             const shown_column &shown = columns[i];
             if (labelled) {
@@ -196,8 +201,10 @@ void table_writer::write_values(const std::vector<shown_column> &columns, table_
             }
             at = shown.bounded(at, row[shown.column]);
         }
+        if (i == columns.size()) at = detail::put_text(at, after);
         out_.commit_to(at);
     }
+    if (columns.empty() || columns.back().run_end == 0) out_.text(after);
 }
 
 void table_writer::write_text_row(int64_t n, table_row row) {
@@ -212,35 +219,31 @@ void table_writer::write_text_row(int64_t n, table_row row) {
     separate_ = true;
 }
 
-void table_writer::write_csv_row(table_row row) {
-    write_values(shown_, row, false);
-    out_.text("\r\n");
-}
+void table_writer::write_csv_row(table_row row) { write_values(shown_, row, false, "", "\r\n"); }
 
 void table_writer::write_json_row(int64_t n, table_row row) {
     out_.text("{\"row\":");
     out_.commit_to(put_integer(out_.reserve(number_room), int32_t(n)));
     out_.text(table_key_);
-    write_values(shown_, row, true);
-    out_.text("}\n");
+    write_values(shown_, row, true, "", "}\n");
 }
 
 void table_writer::write_feature(table_row row) {
-    out_.text(first_feature_ ? "\n{\"type\":\"Feature\"" : ",\n{\"type\":\"Feature\"");
+    // ',\n{"type":"Feature","id":-2147483646,"geometry":' and the eight
+    // bytes an integer may overrun.
+    constexpr size_t head_room = 72;
+    char *at = out_.reserve(head_room);
+    *at = ',';
+    at = detail::put_text(at + (first_feature_ ? 0 : 1), "\n{\"type\":\"Feature\"");
     first_feature_ = false;
     if (layout_.id >= 0 && row[layout_.id].data != nullptr) {
         const int32_t id = *static_cast<const int32_t *>(row[layout_.id].data);
-        if (id != -2147483647) {
-            out_.text(",\"id\":");
-            out_.commit_to(put_integer(out_.reserve(number_room), id));
-        }
+        if (id != -2147483647) at = put_integer(detail::put_text(at, ",\"id\":"), id);
     }
-    out_.text(",\"geometry\":");
+    out_.commit_to(detail::put_text(at, ",\"geometry\":"));
     write_geojson_geometry(out_, table_->columns[layout_.geometry].type_code,
                            row[layout_.geometry]);
-    out_.text(",\"properties\":{");
-    write_values(properties_, row, true);
-    out_.text("}}");
+    write_values(properties_, row, true, ",\"properties\":{", "}}");
 }
 
 void table_writer::finish() {

@@ -60,7 +60,8 @@ private:
     // and its label, "NAME (T)" or ',"NAME":', kept with zeros after it
     // up to label_room bytes so that a short label is one fixed copy.
     // run_end: where the run of columns with a bounded writer and a short
-    // label that this one begins ends, in its list.
+    // label that this one begins ends, in its list; 0 for a column that
+    // is not of such a run.
     struct shown_column {
         int32_t column;
         value_writer writer;
@@ -75,8 +76,10 @@ private:
     static void mark_runs(std::vector<shown_column> &columns);
     void put_label(const shown_column &shown);
     // The values of a row, each after its label (JSON) or after a comma
-    // but the first (CSV): a run of bounded ones in one reservation.
-    void write_values(const std::vector<shown_column> &columns, table_row row, bool labelled);
+    // but the first (CSV), between before and after (at most 16 bytes
+    // each): a run of bounded ones in one reservation with them.
+    void write_values(const std::vector<shown_column> &columns, table_row row, bool labelled,
+                      std::string_view before, std::string_view after);
 
     std::vector<shown_column> shown_;       // in the order shown
     std::vector<shown_column> properties_;  // GeoJSON: all but the id and the geometry

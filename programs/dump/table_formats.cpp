@@ -173,8 +173,26 @@ void table_writer::put_label(const shown_column &shown) {
     out_.commit(shown.label_length);
 }
 
+// What the row formats write before and after a row's values, known when
+// compiled, so that their copies are stores.
+struct csv_row_ends {
+    static constexpr std::string_view before = "";
+    static constexpr std::string_view after = "\r\n";
+};
+struct json_row_ends {
+    static constexpr std::string_view before = "";
+    static constexpr std::string_view after = "}\n";
+};
+struct feature_ends {
+    static constexpr std::string_view before = ",\"properties\":{";
+    static constexpr std::string_view after = "}}";
+};
+
+template <typename Ends>
 void table_writer::write_values(const std::vector<shown_column> &columns, table_row row,
-                                bool labelled, std::string_view before, std::string_view after) {
+                                bool labelled) {
+    constexpr std::string_view before = Ends::before;
+    constexpr std::string_view after = Ends::after;
     // before and after go with the first and the last reservation.
     constexpr size_t ends_room = 32;
     if (columns.empty() || columns.front().run_end == 0) out_.text(before);
@@ -219,13 +237,13 @@ void table_writer::write_text_row(int64_t n, table_row row) {
     separate_ = true;
 }
 
-void table_writer::write_csv_row(table_row row) { write_values(shown_, row, false, "", "\r\n"); }
+void table_writer::write_csv_row(table_row row) { write_values<csv_row_ends>(shown_, row, false); }
 
 void table_writer::write_json_row(int64_t n, table_row row) {
     out_.text("{\"row\":");
     out_.commit_to(put_integer(out_.reserve(number_room), int32_t(n)));
     out_.text(table_key_);
-    write_values(shown_, row, true, "", "}\n");
+    write_values<json_row_ends>(shown_, row, true);
 }
 
 void table_writer::write_feature(table_row row) {
@@ -243,7 +261,7 @@ void table_writer::write_feature(table_row row) {
     out_.commit_to(detail::put_text(at, ",\"geometry\":"));
     write_geojson_geometry(out_, table_->columns[layout_.geometry].type_code,
                            row[layout_.geometry]);
-    write_values(properties_, row, true, ",\"properties\":{", "}}");
+    write_values<feature_ends>(properties_, row, true);
 }
 
 void table_writer::finish() {

@@ -76,10 +76,10 @@ private:
     static void mark_runs(std::vector<shown_column> &columns);
     void put_label(const shown_column &shown);
     // The values of a row, each after its label (JSON) or after a comma
-    // but the first (CSV), between before and after (at most 16 bytes
-    // each): a run of bounded ones in one reservation with them.
-    void write_values(const std::vector<shown_column> &columns, table_row row, bool labelled,
-                      std::string_view before, std::string_view after);
+    // but the first (CSV), between Ends::before and Ends::after (at most
+    // 16 bytes each): a run of bounded ones in one reservation with them.
+    template <typename Ends>
+    void write_values(const std::vector<shown_column> &columns, table_row row, bool labelled);
 
     std::vector<shown_column> shown_;       // in the order shown
     std::vector<shown_column> properties_;  // GeoJSON: all but the id and the geometry

@@ -390,8 +390,11 @@ void write_drawable_positions(output &out, const Position *positions, int32_t co
         out.text("null");
         return;
     }
-    out.text(drawable == 1 ? "{\"type\":\"Point\",\"coordinates\":"
-                           : "{\"type\":\"LineString\",\"coordinates\":[");
+    // Each text of a size of its own, which the copy is made for.
+    if (drawable == 1)
+        out.text("{\"type\":\"Point\",\"coordinates\":");
+    else
+        out.text("{\"type\":\"LineString\",\"coordinates\":[");
     const json_position_form put;
     if (drawable == count) {
         write_position_list(out, positions, count, put);
@@ -405,7 +408,10 @@ void write_drawable_positions(output &out, const Position *positions, int32_t co
             out.commit_to(put(at, positions[i]));
         }
     }
-    out.text(drawable == 1 ? "}" : "]}");
+    if (drawable == 1)
+        out.character('}');
+    else
+        out.text("]}");
 }
 
 }  // namespace

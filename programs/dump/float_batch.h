@@ -122,14 +122,14 @@ alignas(32) inline constexpr uint32_t to_eights[8] = {power(10, 8), power(10, 7)
 // Past count, the lanes split zeros.
 DUMP_AVX2 DUMP_INLINE void split_four_avx2(const unsigned char *bytes, int32_t count,
                                            float_splits &splits, int32_t at) {
-    __m128i stored;
-    if (at + 4 <= count) [[likely]] {
-        stored = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 4 * size_t(at)));
-    } else {
-        unsigned char rest[16] = {};
-        std::memcpy(rest, bytes + 4 * size_t(at), 4 * size_t(count - at));
-        stored = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rest));
-    }
+    // The last floats by a masked load, which reads nothing past them.
+    alignas(16) static constexpr int32_t lanes_in[8] = {-1, -1, -1, -1, 0, 0, 0, 0};
+    const auto *start = reinterpret_cast<const int *>(bytes + 4 * size_t(at));
+    const __m128i stored =
+        at + 4 <= count
+            ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(start))
+            : _mm_maskload_epi32(start, _mm_loadu_si128(reinterpret_cast<const __m128i *>(
+                                            lanes_in + 4 - (count - at))));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi64x(1);
     const __m256i bits = _mm256_cvtepu32_epi64(stored);

@@ -128,8 +128,9 @@ DUMP_AVX2 DUMP_INLINE void split_four_avx2(const unsigned char *bytes, int32_t c
     const __m128i stored =
         at + 4 <= count
             ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(start))
-            : _mm_maskload_epi32(start, _mm_loadu_si128(reinterpret_cast<const __m128i *>(
-                                            lanes_in + 4 - (count - at))));
+            : _mm_maskload_epi32(
+                  start,
+                  _mm_loadu_si128(reinterpret_cast<const __m128i *>(lanes_in + 4 - (count - at))));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi64x(1);
     const __m256i bits = _mm256_cvtepu32_epi64(stored);

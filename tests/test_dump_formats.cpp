@@ -308,6 +308,17 @@ void expect_forms(const column_case &c, const expected_forms &forms, const std::
     };
     EXPECT_EQ(by(dump::csv_writer(c.column)), forms.csv) << what;
     EXPECT_EQ(by(dump::json_writer(c.column)), forms.json) << what;
+    // Columns of one integer or one key triplet write at a cursor too.
+    const auto at_cursor = [&](dump::bounded_writer writer) {
+        char text[dump::bounded_room];
+        return std::string(text, writer(text, c.value));
+    };
+    if (const dump::bounded_writer csv = dump::csv_bounded_writer(c.column)) {
+        EXPECT_EQ(at_cursor(csv), forms.csv) << what;
+    }
+    if (const dump::bounded_writer json = dump::json_bounded_writer(c.column)) {
+        EXPECT_EQ(at_cursor(json), forms.json) << what;
+    }
 }
 
 TEST(ValueFormat, NumbersWithTheirNullValuesAndSpecialFloats) {

@@ -283,10 +283,8 @@ bool is_empty_array(const column_def &column, const field_value &value) {
     }
 }
 
-// The writers a table's columns get once, in place of the dispatch on
-// type and count for every value: the two columns of one element that
-// fill most rows of large tables, integers and key triplets, directly;
-// every other through write_value.
+// The writer a table's columns get once, in place of the choice of style
+// for every value.
 template <style s>
 void write_any_value(output &out, const column_def &column, const field_value &value,
                      byte_form form) {
@@ -315,27 +313,10 @@ char *put_one_key(char *at, const field_value &value) {
 static_assert(bounded_room >= key_room && bounded_room >= number_room);
 
 template <style s>
-void write_one_integer(output &out, const column_def &, const field_value &value, byte_form) {
-    out.commit_to(put_one_integer<s>(out.reserve(bounded_room), value));
-}
-
-template <style s>
-void write_one_key(output &out, const column_def &, const field_value &value, byte_form) {
-    out.commit_to(put_one_key<s>(out.reserve(bounded_room), value));
-}
-
-template <style s>
 bounded_writer bounded_writer_for(const column_def &column) {
     if (is_single(column) && column.type_code == 'I') return put_one_integer<s>;
     if (is_single(column) && column.type_code == 'K') return put_one_key<s>;
     return nullptr;
-}
-
-template <style s>
-value_writer writer_for(const column_def &column) {
-    if (is_single(column) && column.type_code == 'I') return write_one_integer<s>;
-    if (is_single(column) && column.type_code == 'K') return write_one_key<s>;
-    return write_any_value<s>;
 }
 
 }  // namespace
@@ -363,9 +344,9 @@ void write_json_value(output &out, const column_def &column, const field_value &
     write_value(out, column, value, style::json, byte_form::utf8);
 }
 
-value_writer csv_writer(const column_def &column) { return writer_for<style::csv>(column); }
+value_writer csv_writer(const column_def &) { return write_any_value<style::csv>; }
 
-value_writer json_writer(const column_def &column) { return writer_for<style::json>(column); }
+value_writer json_writer(const column_def &) { return write_any_value<style::json>; }
 
 bounded_writer csv_bounded_writer(const column_def &column) {
     return bounded_writer_for<style::csv>(column);

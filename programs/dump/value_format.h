@@ -46,7 +46,7 @@ void write_json_value(output &out, const column_def &column, const field_value &
 
 // A column's CSV or JSON writer, chosen once for a table: the same
 // values as write_csv_value and write_json_value (which takes no form)
-// write, without asking the column's type and count for each.
+// write.
 using value_writer = void (*)(output &out, const column_def &column, const field_value &value,
                               byte_form form);
 value_writer csv_writer(const column_def &column);

@@ -51,8 +51,7 @@ bool all_axes_finite(const Position &p) {
 }
 
 // Whether every axis of every position is a finite number: the bits of
-// all the axes tested as one run, without a branch, which the compilers
-// turn into vector code.
+// all the axes tested as one run, without a branch.
 template <typename Position>
 bool all_positions_finite(const Position *positions, int32_t count) {
     using axis = decltype(Position::x);
@@ -79,8 +78,7 @@ constexpr bool has_float_axes = std::is_same_v<decltype(Position::x), float>;
 // Floats of a position lie back to back, so a list's floats are one run.
 static_assert(sizeof(coord_2f) == 2 * sizeof(float) && sizeof(coord_3f) == 3 * sizeof(float));
 
-// "x y" or "x y z"; each axis as put(at, value) writes it, for float
-// positions from the split run, axes from its i-th float on.
+// "x y" or "x y z", each axis as put(at, value) writes it.
 template <typename Position, typename Put>
 DUMP_INLINE char *put_axes(char *at, const Position &p, char separator, Put put) {
     at = put(at, p.x);
@@ -93,67 +91,42 @@ DUMP_INLINE char *put_axes(char *at, const Position &p, char separator, Put put)
     return at;
 }
 
-template <typename Position, typename Put>
-DUMP_INLINE char *put_split_axes(char *at, const Position &p, const float_splits &splits, int32_t i,
-                                 char separator, Put put) {
-    at = put_split_float(at, p.x, splits, i, put);
-    *at++ = separator;
-    at = put_split_float(at, p.y, splits, i + 1, put);
-    if constexpr (has_z<Position>) {
-        *at++ = separator;
-        at = put_split_float(at, p.z, splits, i + 2, put);
-    }
-    return at;
-}
-
 inline constexpr auto plain_number = [](char *at, auto value) {
     return put_plain_number(at, value);
 };
 inline constexpr auto json_number = [](char *at, auto value) { return put_json_number(at, value); };
 
-template <typename Position>
-DUMP_INLINE char *put_wkt_axes(char *at, const Position &p) {
-    return put_axes(at, p, ' ', plain_number);
-}
+// The two forms for write_position_list, each call inline: WKT's "x y"
+// and JSON's "[x,y]", where a coordinate that is not a finite number is
+// null.  A float position's axes come from a split run, from its i-th
+// float on.
+template <char axis_separator, bool bracketed, typename Number>
+struct position_form {
+    static constexpr std::string_view separator = bracketed ? "," : ", ";
 
-// "[x,y]" or "[x,y,z]"; a coordinate that is not a finite number is null.
-template <typename Position>
-DUMP_INLINE char *put_json_position(char *at, const Position &p) {
-    *at++ = '[';
-    at = put_axes(at, p, ',', json_number);
-    *at++ = ']';
-    return at;
-}
-
-// The two forms for write_position_list, each call inline.
-struct wkt_axes_form {
-    static constexpr std::string_view separator = ", ";
-    template <typename Position>
-    DUMP_INLINE char *operator()(char *at, const Position &p) const {
-        return put_wkt_axes(at, p);
-    }
-    template <typename Position>
-    DUMP_INLINE char *operator()(char *at, const Position &p, const float_splits &splits,
-                                 int32_t i) const {
-        return put_split_axes(at, p, splits, i, ' ', plain_number);
-    }
-};
-
-struct json_position_form {
-    static constexpr std::string_view separator = ",";
-    template <typename Position>
-    DUMP_INLINE char *operator()(char *at, const Position &p) const {
-        return put_json_position(at, p);
-    }
-    template <typename Position>
-    DUMP_INLINE char *operator()(char *at, const Position &p, const float_splits &splits,
-                                 int32_t i) const {
-        *at++ = '[';
-        at = put_split_axes(at, p, splits, i, ',', json_number);
-        *at++ = ']';
+    template <typename Position, typename Put>
+    DUMP_INLINE static char *put_position(char *at, const Position &p, Put put) {
+        if constexpr (bracketed) *at++ = '[';
+        at = put_axes(at, p, axis_separator, put);
+        if constexpr (bracketed) *at++ = ']';
         return at;
     }
+
+    template <typename Position>
+    DUMP_INLINE char *operator()(char *at, const Position &p) const {
+        return put_position(at, p, Number());
+    }
+    template <typename Position>
+    DUMP_INLINE char *operator()(char *at, const Position &p, const float_splits &splits,
+                                 int32_t i) const {
+        return put_position(at, p, [&splits, &i](char *to, float value) {
+            return put_split_float(to, value, splits, i++, Number());
+        });
+    }
 };
+
+using wkt_axes_form = position_form<' ', false, decltype(plain_number)>;
+using json_position_form = position_form<',', true, decltype(json_number)>;
 
 // The positions, the form's separator before each but the first, in batches: one
 // reservation of room for a batch rather than one a position.  Batches stay

@@ -41,63 +41,46 @@ std::vector<float> some_floats(bool any_bits) {
     return values;
 }
 
-void format_long_ids(benchmark::State &state) {
-    const std::vector<int32_t> ids = some_ids();
-    char out[dump::long_room + 1];
+// Converts the values one after another, round and round, by
+// convert(value); what it returns is kept from the optimiser.
+template <typename Value, typename Convert>
+void convert_each(benchmark::State &state, const std::vector<Value> &values, Convert convert) {
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(dump::format_long(out, ids[i]));
+        benchmark::DoNotOptimize(convert(values[i]));
         benchmark::ClobberMemory();
         i = (i + 1) % value_count;
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+void format_long_ids(benchmark::State &state) {
+    char out[dump::long_room + 1];
+    convert_each(state, some_ids(), [&](int32_t id) { return dump::format_long(out, id); });
 }
 
 void format_fixed_values(benchmark::State &state) {
-    const std::vector<float> values = some_floats(state.range(0) != 0);
     char out[dump::fixed_room];
-    size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(dump::format_fixed(out, values[i]));
-        benchmark::ClobberMemory();
-        i = (i + 1) % value_count;
-    }
-    state.SetItemsProcessed(state.iterations());
+    convert_each(state, some_floats(state.range(0) != 0),
+                 [&](float value) { return dump::format_fixed(out, value); });
 }
 
 void snprintf_fixed_values(benchmark::State &state) {
-    const std::vector<float> values = some_floats(state.range(0) != 0);
     char out[64];
-    size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(std::snprintf(out, sizeof out, "%f", double(values[i])));
-        i = (i + 1) % value_count;
-    }
-    state.SetItemsProcessed(state.iterations());
+    convert_each(state, some_floats(state.range(0) != 0),
+                 [&](float value) { return std::snprintf(out, sizeof out, "%f", double(value)); });
 }
 
 void format_shortest_values(benchmark::State &state) {
-    const std::vector<float> values = some_floats(state.range(0) != 0);
     char out[dump::shortest_room];
-    size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(dump::format_shortest(out, values[i]));
-        benchmark::ClobberMemory();
-        i = (i + 1) % value_count;
-    }
-    state.SetItemsProcessed(state.iterations());
+    convert_each(state, some_floats(state.range(0) != 0),
+                 [&](float value) { return dump::format_shortest(out, value); });
 }
 
 void to_chars_shortest_values(benchmark::State &state) {
-    const std::vector<float> values = some_floats(state.range(0) != 0);
     char out[64];
-    size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(std::to_chars(out, out + sizeof out, values[i]).ptr);
-        benchmark::ClobberMemory();
-        i = (i + 1) % value_count;
-    }
-    state.SetItemsProcessed(state.iterations());
+    convert_each(state, some_floats(state.range(0) != 0),
+                 [&](float value) { return std::to_chars(out, out + sizeof out, value).ptr; });
 }
 
 }  // namespace

@@ -141,27 +141,33 @@ void fill_text(const unsigned char *stored, const value_extent &extent, unsigned
 
 // Elements held wider than stored (dates) lie stored_bytes apart, and the
 // block's tail is zero.
+// Single ids and values and dates are the common sizes: copied as fixed
+// sizes, which is a move rather than a call.
+VPF_INLINE void copy_stored(const unsigned char *stored, size_t bytes, unsigned char *data) {
+    switch (bytes) {
+        case 4: std::memcpy(data, stored, 4); break;
+        case 8: std::memcpy(data, stored, 8); break;
+        case 20: std::memcpy(data, stored, 20); break;
+        default: std::memcpy(data, stored, bytes); break;
+    }
+}
+
+// A single word of the other byte order, swapped as it is moved.
+VPF_INLINE void copy_swapped_word(const unsigned char *stored, unsigned char *data) {
+    uint32_t word;
+    std::memcpy(&word, stored, 4);
+    word = __builtin_bswap32(word);
+    std::memcpy(data, &word, 4);
+}
+
 void fill_elements(const unsigned char *stored, const value_extent &extent, const column_step &step,
                    unsigned char *data) {
-    if (step.reversed) {
-        // Single words are the common case: swapped as they are moved.
-        if (extent.stored == 4 && step.layout.component == 4) {
-            uint32_t word;
-            std::memcpy(&word, stored, 4);
-            word = __builtin_bswap32(word);
-            std::memcpy(data, &word, 4);
-        } else {
-            copy_reversed(stored, data, size_t(extent.count), step.layout);
-        }
-    } else {
-        // Single ids and values are the common case: copied as fixed sizes,
-        // which is a move rather than a call.
-        switch (extent.stored) {
-            case 4: std::memcpy(data, stored, 4); break;
-            case 8: std::memcpy(data, stored, 8); break;
-            default: std::memcpy(data, stored, extent.stored); break;
-        }
-    }
+    if (!step.reversed)
+        copy_stored(stored, extent.stored, data);
+    else if (extent.stored == 4 && step.layout.component == 4)
+        copy_swapped_word(stored, data);
+    else
+        copy_reversed(stored, data, size_t(extent.count), step.layout);
     if (extent.memory > extent.stored) clear(data + extent.stored, extent.memory - extent.stored);
 }
 
@@ -231,13 +237,7 @@ VPF_INLINE bool fill_value(const column_step &step, stored_bytes &cursor, bool m
         case step_kind::fixed_copy:
             extent = {step.element_count, size_t(step.fixed_stored), size_t(step.fixed_memory)};
             if (extent.stored > cursor.left()) return false;
-            // Single words and dates are the common sizes: moves, not calls.
-            switch (extent.stored) {
-                case 4: std::memcpy(data, at, 4); break;
-                case 8: std::memcpy(data, at, 8); break;
-                case 20: std::memcpy(data, at, 20); break;
-                default: std::memcpy(data, at, extent.stored); break;
-            }
+            copy_stored(at, extent.stored, data);
             if (extent.memory > extent.stored)
                 clear(data + extent.stored, extent.memory - extent.stored);
             room = size_t(step.fixed_room);
@@ -245,10 +245,7 @@ VPF_INLINE bool fill_value(const column_step &step, stored_bytes &cursor, bool m
         case step_kind::fixed_swap4: {
             extent = {step.element_count, 4, 4};
             if (cursor.left() < 4) return false;
-            uint32_t word;
-            std::memcpy(&word, at, 4);
-            word = __builtin_bswap32(word);
-            std::memcpy(data, &word, 4);
+            copy_swapped_word(at, data);
             room = aligned(4);
             break;
         }

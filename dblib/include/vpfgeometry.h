@@ -38,9 +38,9 @@ typedef enum vpf_geometry_type {
 
 typedef struct vpf_geometry {
     vpf_geometry_type type;
-    int32_t dimensions;     /* 2 or 3 */
+    int32_t dimensions;      /* 2 or 3 */
     int32_t stored_as_float; /* 1: the values are floats widened */
-    const double *coords;   /* position_count * dimensions values */
+    const double *coords;    /* position_count * dimensions values */
     int32_t position_count;
     const int32_t *run_sizes; /* positions in each run */
     int32_t run_count;

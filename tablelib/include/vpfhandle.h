@@ -52,18 +52,18 @@ extern "C" {
 
 typedef enum vpfh_status {
     VPFH_OK = 0,
-    VPFH_END = 1,              /* the cursor is past the last row; not a failure */
-    VPFH_NOT_FOUND = 2,        /* the table file (or its index) does not exist */
-    VPFH_IS_DIRECTORY = 3,     /* the path names a directory */
-    VPFH_PERMISSION = 4,       /* the system refused access */
-    VPFH_NOT_A_TABLE = 5,      /* the file's header is not a table header */
-    VPFH_DAMAGED_ROW = 6,      /* a row does not decode: see vpfh_error_row/_column */
-    VPFH_INDEX_DAMAGED = 7,    /* the index is short, long or points outside the file */
-    VPFH_NO_MEMORY = 8,        /* an allocation failed; the handle stays closable */
-    VPFH_WRITE_FAILED = 9,     /* a transfer to a file failed (see vpfh_error_errno) */
-    VPFH_BAD_ARGUMENT = 10,    /* a NULL handle, a column or row out of range, ... */
-    VPFH_READ_FAILED = 11,     /* the system failed a read for another reason */
-    VPFH_OUTSIDE_TREE = 12     /* the path leaves the directory it was opened beneath */
+    VPFH_END = 1,           /* the cursor is past the last row; not a failure */
+    VPFH_NOT_FOUND = 2,     /* the table file (or its index) does not exist */
+    VPFH_IS_DIRECTORY = 3,  /* the path names a directory */
+    VPFH_PERMISSION = 4,    /* the system refused access */
+    VPFH_NOT_A_TABLE = 5,   /* the file's header is not a table header */
+    VPFH_DAMAGED_ROW = 6,   /* a row does not decode: see vpfh_error_row/_column */
+    VPFH_INDEX_DAMAGED = 7, /* the index is short, long or points outside the file */
+    VPFH_NO_MEMORY = 8,     /* an allocation failed; the handle stays closable */
+    VPFH_WRITE_FAILED = 9,  /* a transfer to a file failed (see vpfh_error_errno) */
+    VPFH_BAD_ARGUMENT = 10, /* a NULL handle, a column or row out of range, ... */
+    VPFH_READ_FAILED = 11,  /* the system failed a read for another reason */
+    VPFH_OUTSIDE_TREE = 12  /* the path leaves the directory it was opened beneath */
 } vpfh_status;
 
 /* A short fixed text for a status ("not found", "damaged row", ...). */
@@ -126,8 +126,7 @@ VPFHANDLE_API vpfh_status vpfh_open_ex(const char *path, const vpfh_open_options
  * variable length) from a header definition text ending with ';', as in
  * vpftable.h.  The files are created now and truncated.  *table as for
  * vpfh_open. */
-VPFHANDLE_API vpfh_status vpfh_create(const char *path, const char *definition,
-                                      vpfh_table **table);
+VPFHANDLE_API vpfh_status vpfh_create(const char *path, const char *definition, vpfh_table **table);
 
 /* Release everything the handle owns.  For a table being written, complete
  * its index and flush and close its files: VPFH_OK only when every row and
@@ -170,10 +169,10 @@ VPFHANDLE_API int32_t vpfh_row_count(const vpfh_table *table);
 VPFHANDLE_API int32_t vpfh_column_count(const vpfh_table *table);
 
 typedef struct vpfh_column_info {
-    const char *name;           /* trailing blanks removed */
-    char type;                  /* T I S F R D C Z B Y K X */
-    int32_t count;              /* element count; -1: variable */
-    char key_kind;              /* P, F, N, ... as written */
+    const char *name; /* trailing blanks removed */
+    char type;        /* T I S F R D C Z B Y K X */
+    int32_t count;    /* element count; -1: variable */
+    char key_kind;    /* P, F, N, ... as written */
     const char *description;
     const char *value_table;    /* "" when none */
     const char *thematic_index; /* "" when none */

@@ -103,8 +103,8 @@ int main(int argc, char **argv) {
     if (!wanted) return usage_status;
 
     dump::library_messages messages;
-    dump::output_file file(tool, args.value("output"));
-    if (!file.is_open()) return int(dump::status::failed);
+    dump::output_file file(tool, args.value("output"), args.paths);
+    if (!file.is_open()) return int(file.refusal());
     dump::status outcome = dump::status::complete;
     dump::output out(file.stream());
     dump::table_writer writer(out, wanted->format, wanted->form, args.paths.size() > 1);
@@ -131,5 +131,5 @@ int main(int argc, char **argv) {
         if (out.failed()) break;
     }
     writer.finish();
-    return int(dump::worse(outcome, file.finish(out)));
+    return int(file.finish(out, outcome));
 }

@@ -109,8 +109,8 @@ int main(int argc, char **argv) {
     const settings wanted{args.has("json"), !args.has("no-extent")};
 
     dump::library_messages messages;
-    dump::output_file file(tool, args.value("output"));
-    if (!file.is_open()) return int(dump::status::failed);
+    dump::output_file file(tool, args.value("output"), args.paths);
+    if (!file.is_open()) return int(file.refusal());
     dump::status outcome = dump::status::complete;
     dump::output out(file.stream());
     const bool several = args.paths.size() > 1;
@@ -129,5 +129,5 @@ int main(int argc, char **argv) {
         outcome = dump::worse(outcome, one);
     }
     if (wanted.json) out.text(several ? "]\n" : "\n");
-    return int(dump::worse(outcome, file.finish(out)));
+    return int(file.finish(out, outcome));
 }

@@ -3,7 +3,11 @@
 // in tests/golden; VPF_UPDATE_GOLDEN=1 rewrites them), and the command
 // line, messages and exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -215,6 +219,80 @@ TEST(TableTools, OutputToAFileAndFailedWrites) {
         const std::string name = std::filesystem::path(program).filename().string();
         EXPECT_EQ(full.status, 1);
         EXPECT_EQ(full.err, name + ": /dev/full: No space left on device\n");
+    }
+}
+
+// ---- the output file ------------------------------------------------------------
+
+const char *const writers[] = {TABINFO_PATH, TABDUMP_PATH, TABPLOT_PATH};
+
+std::string name_of(const char *program) {
+    return std::filesystem::path(program).filename().string();
+}
+
+std::vector<std::string> names_in(const std::filesystem::path &directory) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A character device like /dev/full, made where the test can see it; only
+// root may make one.
+bool make_full_device(const std::string &path) {
+    return ::geteuid() == 0 && ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+}
+
+// An output takes the place of the old file when the run did not fail, and
+// keeps its mode; a failed run leaves the old file and nothing beside it.
+TEST(TableTools, AnOutputReplacesItsFileOnlyWhenTheRunDidNotFail) {
+    const table_dir tables;
+    const std::string keep = tables.file("keep.txt");
+    for (const char *program : writers) {
+        SCOPED_TRACE(name_of(program));
+        fixture::write_file(keep, std::string_view("kept\n"));
+        ASSERT_EQ(::chmod(keep.c_str(), 0640), 0);
+        const std::vector<std::string> before = names_in(tables.file(""));
+        const run_result failed = tables.run(program, {"-o", "keep.txt", "missing"});
+        EXPECT_EQ(failed.status, 1);
+        EXPECT_EQ(program_runner::read_text(keep), "kept\n");
+        const run_result whole = tables.run(program, {"-o", "keep.txt", "lev"});
+        EXPECT_EQ(whole.status, 0) << whole.err;
+        EXPECT_EQ(program_runner::read_text(keep), tables.run(program, {"lev"}).out);
+        EXPECT_EQ(std::filesystem::status(keep).permissions(), std::filesystem::perms(0640));
+        EXPECT_EQ(names_in(tables.file("")), before) << "nothing left beside the output";
+    }
+}
+
+// A device is written in place, and stays a device after a failed write.
+TEST(TableTools, ADeviceIsWrittenInPlaceAndNeverRemoved) {
+    const table_dir tables;
+    if (!make_full_device(tables.file("full"))) GTEST_SKIP() << "making a device node needs root";
+    for (const char *program : writers) {
+        const run_result full = tables.run(program, {"-o", "full", "lev"});
+        EXPECT_EQ(full.status, 1);
+        EXPECT_EQ(full.err, name_of(program) + ": full: No space left on device\n");
+        EXPECT_TRUE(std::filesystem::is_character_file(tables.file("full")));
+    }
+}
+
+// An output that names an input, or an input's index, under any name, is
+// refused before anything is written.
+TEST(TableTools, AnOutputThatIsAnInputIsRefused) {
+    const table_dir tables;
+    const fixture::byte_string table = fixture::read_file(tables.file("lev"));
+    const fixture::byte_string index = fixture::read_file(tables.file("lex"));
+    for (const char *program : writers) {
+        for (const std::string target : {"lev", "lex", "./lev"}) {
+            SCOPED_TRACE(name_of(program) + " -o " + target);
+            const run_result result = tables.run(program, {"-o", target, "lev"});
+            EXPECT_EQ(result.status, 2);
+            EXPECT_EQ(result.err, name_of(program) + ": -o " + target + ": is an input\n");
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(fixture::read_file(tables.file("lev")), table);
+            EXPECT_EQ(fixture::read_file(tables.file("lex")), index);
+        }
     }
 }
 

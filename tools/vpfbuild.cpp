@@ -43,7 +43,10 @@
 // answered on standard output), 1 on a bad input, 2 on a wrong command
 // line.  Every failure is one line on the standard error stream, "vpfbuild:
 // FILE: reason" (with the line number for a bad row); nothing is left
-// behind.
+// behind, and the files the table was to replace stay as they were: the
+// table and its index are written beside them and moved over them when
+// whole (an output that is not a regular file, a device say, is written
+// in place).
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -51,6 +54,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -59,6 +63,7 @@
 #include <vector>
 
 #include "column_types.h"
+#include "dump/staged_output.h"
 #include "vpftable.h"
 
 namespace {
@@ -408,15 +413,15 @@ std::string index_path_of(std::string table_path) {
     return table_path;
 }
 
-// Why the library could not create the table: its own message names no
-// reason, so the files are tried again for the system's.
+// Why the library could not create the table, said of the file the user
+// named: the library opened the staged copy of it or of its index.
 std::string open_failure(const char *output, library_messages &messages) {
     const std::string said = messages.take();
-    for (const std::string &path : {std::string(output), index_path_of(output)}) {
-        FILE *file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr) return system_error(path);
-        std::fclose(file);
-        std::remove(path.c_str());
+    const int32_t error = vpf_open_error();
+    if (error > 0) {
+        const std::string opened = vpf_open_error_path();
+        const bool index = !opened.empty() && opened.back() != std::string_view(output).back();
+        return (index ? index_path_of(output) : std::string(output)) + ": " + std::strerror(error);
     }
     return std::string(output) + ": cannot be created" + (said.empty() ? "" : " (" + said + ")");
 }
@@ -442,21 +447,34 @@ void build_table(const char *definition_path, const char *rows_path, const char 
     std::unique_ptr<char, decltype(&std::free)> definition(
         read_definition(definition_path, messages), &std::free);
     std::ifstream rows = open_rows(rows_path);
+    // The table and its index are written beside the output and put in
+    // its place when whole, so that a failure leaves the old files as
+    // they were.
+    dump::staged_output staged(output);
+    if (!staged.ready()) throw bad_input(std::string(output) + ": " + staged.error());
+    // Written in place (a device, say), a new index is still the tool's.
+    const std::string index = index_path_of(staged.path());
+    const bool new_index = staged.in_place() && !std::filesystem::exists(index);
     // A table that cannot be created is not on a disc to be inserted.
-    data_drive = output[0];
-    table_desc table = vpf_open_table(output, 1, "wb", definition.release());
+    data_drive = staged.path()[0];
+    table_desc table = vpf_open_table(staged.path().c_str(), 1, "wb", definition.release());
     if (!table.is_open) throw bad_input(open_failure(output, messages));
-    const bool has_index = table.index_file != nullptr;
     try {
         check_definition(table, definition_path, output, messages);
         write_rows(rows, rows_path, table);
     } catch (...) {
         close_table(&table);
-        std::remove(output);
-        if (has_index) std::remove(index_path_of(output).c_str());
+        if (new_index) std::remove(index.c_str());
         throw;
     }
-    close_table(&table);
+    errno = 0;
+    if (close_table_checked(&table) != 0) {
+        if (new_index) std::remove(index.c_str());
+        throw bad_input(std::string(output) + ": " +
+                        (errno != 0 ? std::strerror(errno) : "the table could not be written"));
+    }
+    if (const std::string reason = staged.commit(); !reason.empty())
+        throw bad_input(std::string(output) + ": " + reason);
 }
 
 // Whatever the library said about a failure that vpfbuild reports is added

@@ -92,6 +92,37 @@ std::optional<request> read_request(const dump::program &tool, const dump::argum
     return wanted;
 }
 
+// What each table shows, found before anything is written, so that a
+// column a later table lacks is a usage error with no output.  A table
+// that cannot be opened is reported and shows nothing.
+struct table_plan {
+    std::vector<std::optional<dump::table_layout>> layouts;  // one per path
+    dump::status opened = dump::status::complete;            // failed when one was not
+    bool usage_error = false;
+};
+
+table_plan plan_tables(const dump::program &tool, const request &wanted,
+                       const std::vector<std::string> &paths, dump::library_messages &messages) {
+    table_plan plan;
+    for (const std::string &path : paths) {
+        plan.layouts.emplace_back();
+        const dump::open_table source(tool, path, messages);
+        if (!source.is_open()) {
+            plan.opened = dump::status::failed;
+            continue;
+        }
+        dump::table_layout layout =
+            dump::lay_out(source.table(), wanted.columns, wanted.geometry, wanted.format);
+        if (!layout.error.empty()) {
+            tool.usage_error(path + ": " + layout.error);
+            plan.usage_error = true;
+            continue;
+        }
+        plan.layouts.back() = std::move(layout);
+    }
+    return plan;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -103,25 +134,23 @@ int main(int argc, char **argv) {
     if (!wanted) return usage_status;
 
     dump::library_messages messages;
+    const table_plan plan = plan_tables(tool, *wanted, args.paths, messages);
+    if (plan.usage_error) return int(dump::worse(plan.opened, dump::status::damaged));
+    dump::status outcome = plan.opened;
+
     dump::output_file file(tool, args.value("output"));
     if (!file.is_open()) return int(dump::status::failed);
-    dump::status outcome = dump::status::complete;
     dump::output out(file.stream());
     dump::table_writer writer(out, wanted->format, wanted->form, args.paths.size() > 1);
-    for (const std::string &path : args.paths) {
+    for (size_t i = 0; i < args.paths.size(); ++i) {
+        if (!plan.layouts[i]) continue;
+        const std::string &path = args.paths[i];
         const dump::open_table source(tool, path, messages);
         if (!source.is_open()) {
             outcome = dump::worse(outcome, dump::status::failed);
             continue;
         }
-        const dump::table_layout layout =
-            dump::lay_out(source.table(), wanted->columns, wanted->geometry, wanted->format);
-        if (!layout.error.empty()) {
-            tool.usage_error(path + ": " + layout.error);
-            outcome = dump::worse(outcome, dump::status::damaged);
-            continue;
-        }
-        writer.begin_table(path, source.table(), layout);
+        writer.begin_table(path, source.table(), *plan.layouts[i]);
         outcome = dump::worse(outcome, dump::walk_rows(tool, source, wanted->rows, messages,
                                                        [&](int64_t n, table_row row) {
                                                            writer.write_row(n, row);

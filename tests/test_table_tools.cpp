@@ -143,6 +143,10 @@ TEST(TableTools, UsageErrorsNameTheirReasonOnStandardErrorWithStatus2) {
         {TABDUMP_PATH, {"--format", "xml", "lev"}, "unknown format 'xml'"},
         {TABDUMP_PATH, {"--rows", "0-3", "lev"}, "bad row range '0-3'"},
         {TABDUMP_PATH, {"--rows", "x", "lev"}, "bad row range 'x'"},
+        {TABDUMP_PATH, {"--rows", "3-2", "lev"}, "bad row range '3-2'"},
+        {TABDUMP_PATH, {"--rows=-0", "lev"}, "bad row range '-0'"},
+        {TABDUMP_PATH, {"--columns", "ID,ID", "lev"}, "lev: column 'ID' named twice"},
+        {TABDUMP_PATH, {"--columns", "CODE,ID,code", "lev"}, "lev: column 'CODE' named twice"},
         {TABDUMP_PATH, {"--format", "geojson", "lev", "mev"}, "--format geojson takes one table"},
         {TABDUMP_PATH, {"--geometry", "AT", "lev"}, "option '--geometry' is for --format geojson"},
         {TABDUMP_PATH, {"--columns", "ID,,NAME", "lev"}, "empty column name in 'ID,,NAME'"},
@@ -188,11 +192,48 @@ TEST(TableTools, RowsColumnsAndTheEndOfTheOptions) {
     EXPECT_EQ(csv({"--rows=-1", "lev"}), head + "1,A\r\n");
     EXPECT_EQ(csv({"--rows", "2", "lev"}), head + "2,\r\n");
     EXPECT_EQ(csv({"--rows", "4-9", "lev"}), head);
-    EXPECT_EQ(csv({"--rows", "3-2", "lev"}), head);
+    // Names match without regard to case.
+    EXPECT_EQ(csv({"--columns", "id,Code", "--rows", "1", "lev"}), head + "1,A\r\n");
     // A table named like an option, after "--".
     std::filesystem::copy_file(tables.file("lev"), tables.file("--rows"));
     std::filesystem::copy_file(tables.file("lex"), tables.file("--rowx"));
     EXPECT_EQ(csv({"--rows", "1", "--", "--rows"}), head + "1,A\r\n");
+}
+
+// Where two columns differ only in case, the exact name wins; a name that
+// fits both only without regard to case is a usage error.  A column that a
+// later table lacks is found before the first table is written.
+TEST(TableTools, ColumnNamesOfEveryTableAreCheckedBeforeAnyIsWritten) {
+    const table_dir tables;
+    tool_tables::write_table(tables.file("two"),
+                             "L;Two;-;ID=I,1,P,Id,:Name=T,2,N,Mixed,:NAME=T,2,N,Upper,:"
+                             "AT=C,1,N,At,:;",
+                             false, {fixture::bytes().i32(1).text("ab").text("CD").f32(1).f32(2)},
+                             false);
+    const auto csv = [&](const std::string &columns) {
+        return tables.run(TABDUMP_PATH, {"--format=csv", "--columns", columns, "two"});
+    };
+    EXPECT_EQ(csv("Name,NAME,id").out, "Name,NAME,ID\r\nab,CD,1\r\n");
+    const run_result both = csv("name");
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.out, "");
+    EXPECT_EQ(both.err.rfind("tabdump: two: column name 'name' fits both 'Name' and 'NAME'\n", 0),
+              0u)
+        << both.err;
+    const run_result geometry = tables.run(
+        TABDUMP_PATH, {"--format=geojson", "--geometry", "at", "--columns", "id", "two"});
+    EXPECT_EQ(geometry.status, 0) << geometry.err;
+    EXPECT_NE(geometry.out.find("\"coordinates\":[1,2]"), std::string::npos) << geometry.out;
+
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--columns", "ID,SHAPE", "lev", "lfx", "-o", "out"},
+          {"--columns", "ID,SHAPE", "lev", "lfx"}}) {
+        const run_result later = tables.run(TABDUMP_PATH, args);
+        EXPECT_EQ(later.status, 2);
+        EXPECT_EQ(later.out, "");
+        EXPECT_EQ(later.err.rfind("tabdump: lfx: no column 'SHAPE'\n", 0), 0u) << later.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(tables.file("out")));
 }
 
 TEST(TableTools, OutputToAFileAndFailedWrites) {

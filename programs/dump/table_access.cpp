@@ -91,7 +91,8 @@ std::optional<row_range> parse_row_range(std::string_view text) {
         if (!first.empty() && !parse_number(first, range.first)) return std::nullopt;
         if (!last.empty() && !parse_number(last, range.last)) return std::nullopt;
     }
-    if (range.first < 1 || range.last < 0) return std::nullopt;
+    // A range that holds no row asks for nothing: as much a mistake as row 0.
+    if (range.first < 1 || range.last < range.first) return std::nullopt;
     return range;
 }
 

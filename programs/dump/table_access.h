@@ -42,7 +42,7 @@ struct row_range {
 };
 
 // Reads "FIRST-LAST", "FIRST-", "-LAST" or "N"; nullopt when the text is
-// none of these or FIRST is below 1.
+// none of these, FIRST is below 1 or LAST below FIRST.
 std::optional<row_range> parse_row_range(std::string_view text);
 
 // A table open for reading, closed at the end of scope.

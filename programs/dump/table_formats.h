@@ -28,7 +28,8 @@ struct table_layout {
     std::string error;             // what makes the request a usage error
 };
 
-// The columns named (all when none are), each once, in the order named;
+// The columns named (all when none are), in the order named, a name
+// matched as find_column says and a column named twice an error;
 // for GeoJSON the geometry column (the one named, or the first coordinate
 // column) and the id.
 table_layout lay_out(const table_desc &table, const std::vector<std::string> &names,

@@ -329,6 +329,46 @@ TEST(TableTools, AFileThatIsNotATableIsSaidToBeNone) {
     }
 }
 
+// A run that finds nothing fails and says why; standard output stays
+// empty, in JSON too.
+TEST(TableTools, NothingFoundIsAFailureWithItsReasonAndNoOutput) {
+    const table_dir tables;
+    std::filesystem::create_directories(tables.file("empty/sub"));
+    fixture::write_file(tables.file("empty/sub/notes"), std::string_view("no table\n"));
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"empty"}, {"--json", "empty"}}) {
+        const run_result empty = tables.run(TABINFO_PATH, args);
+        EXPECT_EQ(empty.status, 1);
+        EXPECT_EQ(empty.out, "");
+        EXPECT_EQ(empty.err, "tabinfo: empty: no VPF tables found\n");
+    }
+    const run_result missing = tables.run(TABINFO_PATH, {"--json", "notes"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_TRUE(missing.err.ends_with("tabinfo: notes: No such file or directory\n"))
+        << missing.err;
+    // An empty directory among others is one failure; the others are listed.
+    const run_result among = tables.run(TABINFO_PATH, {"--json", "empty", "lfx", "--no-extent"});
+    EXPECT_EQ(among.status, 1);
+    EXPECT_EQ(among.out.rfind("[{", 0), 0u) << among.out;
+}
+
+// --help and --version whose output cannot be written fail with the reason.
+TEST(TableTools, AnAnswerThatCannotBeWrittenIsAFailure) {
+    for (const char *program : {TABINFO_PATH, TABDUMP_PATH, TABPLOT_PATH, VPFBUILD_PATH}) {
+        const std::string name = std::filesystem::path(program).filename().string();
+        for (const char *option : {"--help", "--version"}) {
+            SCOPED_TRACE(name + " " + option);
+            const run_result full = program_runner::run(program, {option}, "", "", [] {
+                const int fd = open("/dev/full", O_WRONLY);
+                if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
+            });
+            EXPECT_EQ(full.status, 1);
+            EXPECT_EQ(full.err, name + ": write error: No space left on device\n");
+        }
+    }
+}
+
 // An upper-case name has an upper-case index, which tabinfo names.
 TEST(TableTools, UpperCaseNamesHaveUpperCaseIndexes) {
     const table_dir tables;
@@ -384,8 +424,9 @@ TEST(Tabinfo, TheSamplesAndATreeOfThem) {
               "lib/txt          10 rows     3 columns  Text Primitive Table\n");
     const run_result empty =
         program_runner::run(TABINFO_PATH, {"empty", "--json"}, "", tree.path().string());
-    EXPECT_EQ(empty.out, "[]\n");
-    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out, "");
+    EXPECT_EQ(empty.err, "tabinfo: empty: no VPF tables found\n");
+    EXPECT_EQ(empty.status, 1);
 }
 
 }  // namespace

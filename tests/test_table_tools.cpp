@@ -236,6 +236,37 @@ TEST(TableTools, ColumnNamesOfEveryTableAreCheckedBeforeAnyIsWritten) {
     EXPECT_FALSE(std::filesystem::exists(tables.file("out")));
 }
 
+// A feature's id is column 0 when that is an integer column (I or S) of
+// one element, left out for its null value; any other column 0 is a
+// property.
+TEST(TableTools, TheFeatureIdIsAnIntegerColumnZeroOfOneElement) {
+    const table_dir tables;
+    const struct {
+        const char *header;
+        std::vector<fixture::bytes> rows;
+        const char *features;
+    } cases[] = {
+        {"L;S;-;ID=S,1,P,Id,:AT=C,1,N,At,:;",
+         {fixture::bytes().i16(7).f32(1).f32(2), fixture::bytes().i16(-32767).f32(3).f32(4)},
+         "{\"type\":\"Feature\",\"id\":7,\"geometry\":{\"type\":\"Point\",\"coordinates\":[1,2]},"
+         "\"properties\":{}},\n"
+         "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[3,4]},"
+         "\"properties\":{}}\n"},
+        {"L;I;-;ID=I,2,P,Id,:AT=C,1,N,At,:;",
+         {fixture::bytes().i32(5).i32(6).f32(1).f32(2)},
+         "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[1,2]},"
+         "\"properties\":{\"ID\":[5,6]}}\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.header);
+        tool_tables::write_table(tables.file("ids"), c.header, false, c.rows, false);
+        const run_result result = tables.run(TABDUMP_PATH, {"--format=geojson", "ids"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, std::string("{\"type\":\"FeatureCollection\",\"features\":[\n") +
+                                  c.features + "]}\n");
+    }
+}
+
 TEST(TableTools, OutputToAFileAndFailedWrites) {
     const table_dir tables;
     const run_result to_file = tables.run(TABDUMP_PATH, {"lev", "-o", "out.txt", "--format=jsonl"});

@@ -14,6 +14,18 @@ bool is_coordinate(char type_code) {
     return type_code == 'C' || type_code == 'Z' || type_code == 'B' || type_code == 'Y';
 }
 
+bool is_integer(char type_code) { return type_code == 'I' || type_code == 'S'; }
+
+// A feature's id: the integer of its id column, none for the null value.
+std::optional<int32_t> feature_id(char type_code, const void *data) {
+    if (type_code == 'S') {
+        const int16_t id = *static_cast<const int16_t *>(data);
+        return id != -32767 ? std::optional<int32_t>(id) : std::nullopt;
+    }
+    const int32_t id = *static_cast<const int32_t *>(data);
+    return id != -2147483647 ? std::optional<int32_t>(id) : std::nullopt;
+}
+
 std::string quoted_name(std::string_view name) {
     std::string quoted(1, '\'');
     quoted += name;
@@ -100,7 +112,7 @@ table_layout lay_out(const table_desc &table, const std::vector<std::string> &na
             if (is_coordinate(table.columns[c].type_code)) layout.geometry = c;
         if (layout.geometry < 0) layout.error = "no coordinate column for GeoJSON";
     }
-    if (table.column_count > 0 && table.columns[0].type_code == 'I' &&
+    if (table.column_count > 0 && is_integer(table.columns[0].type_code) &&
         table.columns[0].element_count == 1)
         layout.id = 0;
     return layout;
@@ -285,8 +297,9 @@ void table_writer::write_feature(table_row row) {
     at = detail::put_text(at + (first_feature_ ? 0 : 1), "\n{\"type\":\"Feature\"");
     first_feature_ = false;
     if (layout_.id >= 0 && row[layout_.id].data != nullptr) {
-        const int32_t id = *static_cast<const int32_t *>(row[layout_.id].data);
-        if (id != -2147483647) at = put_integer(detail::put_text(at, ",\"id\":"), id);
+        const std::optional<int32_t> id =
+            feature_id(table_->columns[layout_.id].type_code, row[layout_.id].data);
+        if (id) at = put_integer(detail::put_text(at, ",\"id\":"), *id);
     }
     out_.commit_to(detail::put_text(at, ",\"geometry\":"));
     write_geojson_geometry(out_, table_->columns[layout_.geometry].type_code,

@@ -23,7 +23,7 @@ std::optional<dump_format> parse_dump_format(std::string_view name);
 // What one table's dump shows.
 struct table_layout {
     std::vector<int32_t> columns;  // in the order shown; no 'X' column
-    int32_t id = -1;               // GeoJSON: the 'I' column 0 of one element
+    int32_t id = -1;               // GeoJSON: the 'I' or 'S' column 0 of one element
     int32_t geometry = -1;         // GeoJSON: the coordinate column drawn
     std::string error;             // what makes the request a usage error
 };

@@ -16,6 +16,7 @@
 #include "dump/output_sink.h"
 #include "dump/table_access.h"
 #include "dump/table_info.h"
+#include "dump/table_input.h"
 #include "dump/tool_program.h"
 
 namespace {
@@ -46,7 +47,10 @@ struct settings {
 dump::status describe_table(const dump::program &tool, const std::string &path,
                             const settings &wanted, dump::library_messages &messages,
                             dump::output &out, std::string_view separator) {
-    const dump::open_table source(tool, path, messages);
+    dump::table_input input(tool, path);
+    if (!input.ready()) return dump::status::failed;
+    const dump::open_table source(tool, input, messages);
+    input.discard();
     if (!source.is_open()) return dump::status::failed;
     out.text(separator);
     const table_desc &table = source.table();

@@ -3,6 +3,8 @@
 // in tests/golden; VPF_UPDATE_GOLDEN=1 rewrites them), and the command
 // line, messages and exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -398,6 +400,73 @@ TEST(TableTools, AnAnswerThatCannotBeWrittenIsAFailure) {
             EXPECT_EQ(full.err, name + ": write error: No space left on device\n");
         }
     }
+}
+
+// Standard input ("-") and pipes cannot seek: the table is read from a
+// copy in TMPDIR, which is gone when the tool ends.  A variable-length
+// table cannot bring its index that way and is refused with that reason.
+TEST(TableTools, ATableFromStandardInputOrAPipeIsReadFromACopyLeftNowhere) {
+    const table_dir tables;
+    const std::string temp = tables.file("temp");
+    std::filesystem::create_directory(temp);
+    // Standard input becomes a pipe that a grandchild fills with the file.
+    const auto piped = [&](const std::string &name) {
+        return [&temp, path = tables.file(name)] {
+            setenv("TMPDIR", temp.c_str(), 1);
+            int ends[2];
+            if (pipe(ends) != 0) _exit(126);
+            if (fork() == 0) {
+                close(ends[0]);
+                const fixture::byte_string bytes = fixture::read_file(path);
+                (void)!write(ends[1], bytes.data(), bytes.size());
+                _exit(0);
+            }
+            close(ends[1]);
+            if (dup2(ends[0], 0) < 0) _exit(126);
+        };
+    };
+    const std::string csv = tables.run(TABDUMP_PATH, {"--format=csv", "lfx"}).out;
+    for (const char *path : {"-", "/dev/stdin"}) {
+        SCOPED_TRACE(path);
+        const run_result dump = program_runner::run(TABDUMP_PATH, {"--format=csv", path}, "",
+                                                    tables.file(""), piped("lfx"));
+        EXPECT_EQ(dump.status, 0) << dump.err;
+        EXPECT_EQ(dump.out, csv);
+        const run_result info =
+            program_runner::run(TABINFO_PATH, {path}, "", tables.file(""), piped("mfx"));
+        EXPECT_EQ(info.status, 0) << info.err;
+        EXPECT_EQ(info.out.rfind(std::string("table: ") + path + "\n", 0), 0u) << info.out;
+        EXPECT_NE(info.out.find("rows: fixed length"), std::string::npos) << info.out;
+        for (const char *program : {TABDUMP_PATH, TABINFO_PATH}) {
+            const run_result variable =
+                program_runner::run(program, {path}, "", tables.file(""), piped("lev"));
+            const std::string name = std::filesystem::path(program).filename().string();
+            EXPECT_EQ(variable.status, 1);
+            EXPECT_EQ(variable.out, "");
+            EXPECT_EQ(variable.err, name + ": " + path +
+                                        ": variable-length rows need their index file, which "
+                                        "cannot come through a pipe\n");
+        }
+    }
+    // A named pipe is copied as well; a file given as standard input too.
+    const std::string fifo = tables.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const run_result named = program_runner::run(
+        TABDUMP_PATH, {"--format=csv", "fifo"}, "", tables.file(""), [&temp, &tables, &fifo] {
+            setenv("TMPDIR", temp.c_str(), 1);
+            if (fork() == 0) {
+                const fixture::byte_string bytes = fixture::read_file(tables.file("lfx"));
+                fixture::write_file(fifo, bytes);
+                _exit(0);
+            }
+        });
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, csv);
+    const fixture::byte_string lfx = fixture::read_file(tables.file("lfx"));
+    const run_result redirected =
+        tables.run(TABDUMP_PATH, {"--format=csv", "-"}, std::string(lfx.begin(), lfx.end()));
+    EXPECT_EQ(redirected.out, csv);
+    EXPECT_TRUE(std::filesystem::is_empty(temp)) << "a copy was left behind";
 }
 
 // An upper-case name has an upper-case index, which tabinfo names.

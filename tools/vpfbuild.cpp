@@ -504,26 +504,36 @@ constexpr const char *help =
     "Exit status: 0 when the table was written, 1 on a bad input (nothing is\n"
     "left behind), 2 on a wrong command line.\n";
 
+// The status of an answer on standard output: 1, with the reason said,
+// when it could not be written.
+int answered() {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "vpfbuild: write error: %s\n", std::strerror(error));
+    return 1;
+}
+
 // --help and --version, as the only argument, are answered on standard
-// output; true when one was.
-bool answer_option(int argc, char **argv) {
-    if (argc != 2) return false;
+// output; the exit status when one was, else -1.
+int answer_option(int argc, char **argv) {
+    if (argc != 2) return -1;
     const std::string_view option = argv[1];
+    errno = 0;
     if (option == "--help") {
         std::fputs(help, stdout);
-        return true;
+        return answered();
     }
     if (option == "--version") {
         std::printf("vpfbuild (vpftable) %s\n", vpftable_version());
-        return true;
+        return answered();
     }
-    return false;
+    return -1;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (answer_option(argc, argv)) return 0;
+    if (const int answer = answer_option(argc, argv); answer >= 0) return answer;
     if (argc == 2 && std::string_view(argv[1]).starts_with("--")) {
         std::fprintf(stderr, "vpfbuild: %s: no such option; %s\n", argv[1], usage);
         return 2;

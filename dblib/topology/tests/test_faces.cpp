@@ -63,6 +63,11 @@ TEST(Faces, EachFaceIsItsRingsOuterAnticlockwiseHolesClockwise) {
         {shared_edge, 0, 2, {square(0, 0, 3, 3, true)}},
         {shared_edge, 0, 3, {square(3, 0, 7, 3, true), square(4, 1, 5, 2, false)}},
         {shared_edge, 0, 4, {square(4, 1, 5, 2, true)}},
+        {touching_island,
+         0,
+         2,
+         {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 5}}, {{0, 5}, {3, 6}, {3, 4}}}},
+        {touching_island, 0, 3, {{{0, 5}, {3, 4}, {3, 6}}}},
     };
     assembler assembler;
     for (const face_case &c : cases) {

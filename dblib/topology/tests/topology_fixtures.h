@@ -91,6 +91,20 @@ inline fixture shared_edge() {
     return {"shared_edge", {tile}};
 }
 
+// An island (face 3) that touches the lake's shore at a node, so that
+// the lake's (face 2) one ring goes round both and passes the node twice.
+inline fixture touching_island() {
+    tile_spec tile;
+    tile.face_count = 3;
+    tile.edges = {
+        {{0, 0, 0, 5}, 2, 1},
+        {{0, 5, 0, 10, 10, 10, 10, 0, 0, 0}, 2, 1},
+        {{0, 5, 3, 6, 3, 4, 0, 5}, 3, 2},
+    };
+    tile.rings = {{1, 1}, {2, 1}, {3, 3}};
+    return {"touching_island", {tile}};
+}
+
 inline std::vector<fixture> face_fixtures() {
     return {lake_island_pond(), dangling_edges(false), dangling_edges(true),
             bridged_island(),   two_tiles(),           shared_edge()};

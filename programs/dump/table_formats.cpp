@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dump/number_text.h"
 #include "dump/value_format.h"
+#include "numbers/numbers.h"
 
 namespace dump {
 
@@ -250,7 +250,7 @@ void table_writer::write_values(const std::vector<shown_column> &columns, table_
             continue;
         }
         char *at = out_.reserve((first.run_end - i) * (label_room + bounded_room) + ends_room);
-        if (i == 0) at = detail::put_text(at, before);
+        if (i == 0) at = numbers::put_text(at, before);
         for (; i < first.run_end; ++i) {
             const shown_column &shown = columns[i];
             if (labelled) {
@@ -261,7 +261,7 @@ void table_writer::write_values(const std::vector<shown_column> &columns, table_
             }
             at = shown.bounded(at, row[shown.column]);
         }
-        if (i == columns.size()) at = detail::put_text(at, after);
+        if (i == columns.size()) at = numbers::put_text(at, after);
         out_.commit_to(at);
     }
     if (columns.empty() || columns.back().run_end == 0) out_.text(after);
@@ -283,7 +283,7 @@ void table_writer::write_csv_row(table_row row) { write_values<csv_row_ends>(sho
 
 void table_writer::write_json_row(int64_t n, table_row row) {
     out_.text("{\"row\":");
-    out_.commit_to(put_integer(out_.reserve(number_room), int32_t(n)));
+    out_.commit_to(numbers::put_integer(out_.reserve(numbers::number_room), int32_t(n)));
     out_.text(table_key_);
     write_values<json_row_ends>(shown_, row, true);
 }
@@ -294,14 +294,14 @@ void table_writer::write_feature(table_row row) {
     constexpr size_t head_room = 72;
     char *at = out_.reserve(head_room);
     *at = ',';
-    at = detail::put_text(at + (first_feature_ ? 0 : 1), "\n{\"type\":\"Feature\"");
+    at = numbers::put_text(at + (first_feature_ ? 0 : 1), "\n{\"type\":\"Feature\"");
     first_feature_ = false;
     if (layout_.id >= 0 && row[layout_.id].data != nullptr) {
         const std::optional<int32_t> id =
             feature_id(table_->columns[layout_.id].type_code, row[layout_.id].data);
-        if (id) at = put_integer(detail::put_text(at, ",\"id\":"), *id);
+        if (id) at = numbers::put_integer(numbers::put_text(at, ",\"id\":"), *id);
     }
-    out_.commit_to(detail::put_text(at, ",\"geometry\":"));
+    out_.commit_to(numbers::put_text(at, ",\"geometry\":"));
     write_geojson_geometry(out_, table_->columns[layout_.geometry].type_code,
                            row[layout_.geometry]);
     write_values<feature_ends>(properties_, row, true);

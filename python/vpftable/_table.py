@@ -52,10 +52,17 @@ class _Layout:
     """What every row of one table shares: the column names and where the
     geometry comes from."""
 
-    __slots__ = ("names", "positions", "geometry_position", "geometry_single")
+    __slots__ = ("names", "positions", "geometry_position", "geometry_single", "integer_arrays")
 
     def __init__(self, columns: list[Column], geometry_position: Optional[int]) -> None:
         self.names = [column.name for column in columns]
+        #: (position, null value) of the integer columns of other than one
+        #: element, whose arrays are masked where an element is null
+        self.integer_arrays = [
+            (position, NULL_INT if column.type == "I" else NULL_SHORT)
+            for position, column in enumerate(columns)
+            if column.type in "IS" and column.count != 1
+        ]
         self.positions: dict[str, int] = {}
         for position, name in enumerate(self.names):
             self.positions.setdefault(name, position)
@@ -122,7 +129,24 @@ class Row(Mapping[str, Any]):
         return f"Row({self.number}, {dict(zip(self._layout.names, self._values))!r})"
 
 
+def _masked(values: "np.ndarray[Any, Any]", null: int) -> Any:
+    """An integer array masked where an element holds the null value."""
+    return np.ma.MaskedArray(values, mask=values == null)  # type: ignore[no-untyped-call]
+
+
+def _with_masks(values: tuple[Any, ...], layout: _Layout) -> tuple[Any, ...]:
+    if not layout.integer_arrays:
+        return values
+    masked = list(values)
+    for position, null in layout.integer_arrays:
+        if isinstance(masked[position], np.ndarray):
+            masked[position] = _masked(masked[position], null)
+    return tuple(masked)
+
+
 def _plain(value: Any) -> Any:
+    if isinstance(value, np.ma.MaskedArray):
+        return value.tolist()  # type: ignore[no-untyped-call]
     if isinstance(value, np.ndarray):
         return value.tolist()
     if isinstance(value, list):
@@ -209,7 +233,8 @@ class Table:
             number = _row_number(number)
         if not 1 <= number <= self._row_count:
             raise IndexError(f"row {number} outside 1..{self._row_count}")
-        return Row(number, self._reader.row(number, self._raw), self._layout)
+        values = _with_masks(self._reader.row(number, self._raw), self._layout)
+        return Row(number, values, self._layout)
 
     def __iter__(self) -> Iterator[Row]:
         return self.rows()
@@ -224,7 +249,7 @@ class Table:
         while number <= self._row_count:
             batch, damaged, number = reader.rows(number, _ROWS_PER_BATCH, raw, skip)
             for row_number, values in batch:
-                yield Row(row_number, values, layout)
+                yield Row(row_number, _with_masks(values, layout), layout)
             if damaged and not skip:
                 row_number, reason = damaged[0]
                 raise DamagedRowError(row_number, self.path, reason)
@@ -251,7 +276,8 @@ class Table:
         - coordinates: a list of arrays, one (points, 2) or (points, 3)
           array per row, in the stored precision (views of blocks of a
           quarter MiB that neighbouring rows share);
-        - any other column: a list of the values its rows give.
+        - any other column: a list of the values its rows give (arrays of
+          'I' or 'S' numbers masked where an element is null).
 
         A damaged row raises DamagedRowError, or with on_damage='skip' is
         left null (masked, NaN or None) with a TableWarning.
@@ -260,9 +286,11 @@ class Table:
         values, damaged = self._reader.column(position, self._raw, self._on_damage == "skip")
         self._warn_skipped(damaged)
         column = self.columns[position]
-        if isinstance(values, np.ndarray) and column.type in "IS":
+        if column.type in "IS":
             null = NULL_INT if column.type == "I" else NULL_SHORT
-            return np.ma.MaskedArray(values, mask=values == null)  # type: ignore[no-untyped-call]
+            if isinstance(values, np.ndarray):
+                return _masked(values, null)
+            return [_masked(v, null) if isinstance(v, np.ndarray) else v for v in values]
         return values
 
     def extent(self, name: str) -> Optional[tuple[float, ...]]:

@@ -439,7 +439,9 @@ VPFTABLE_API void clear_field(int32_t field, table_row row, table_desc table);
 /* Appends the row to the table file and, for variable-length rows, its
  * entry to the index file, both in the table's byte order; every value is
  * checked before anything is written.  A variable value of no elements is
- * stored as one null element.  Returns 0 and counts the row in row_count.
+ * stored with a count of 0 for a text ('T', read back as the empty text)
+ * and for coordinates ('C', 'Z', 'B', 'Y', read back as no data), and as
+ * one null element of the other types.  Returns 0 and counts the row in row_count.
  * Returns -1 without a message for no table, or no row where there are
  * columns; with a message on error_stream for a value of an unknown type,
  * a wrong count or no data (nothing is written then), a table file that

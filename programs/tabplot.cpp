@@ -160,6 +160,7 @@ std::vector<table_plan> look_at_tables(const dump::program &tool, const dump::ar
             outcome = dump::worse(outcome, status::failed);
             continue;
         }
+        outcome = dump::worse(outcome, source.index_damage());
         const std::vector<int32_t> columns = dump::coordinate_columns(source.table());
         if (columns.empty()) {
             tool.report(path, "no coordinate columns");
@@ -176,7 +177,8 @@ std::vector<table_plan> look_at_tables(const dump::program &tool, const dump::ar
 status draw_table(const dump::program &tool, const table_plan &plan, bool walked_before,
                   const svg::view &view, dump::output &out, svg::picture &drawing,
                   dump::library_messages &messages) {
-    const dump::open_table source(tool, plan.path, messages);
+    // The first open said what was wrong with the index.
+    const dump::open_table source(tool, plan.path, messages, dump::damaged_rows::skip_quietly);
     if (!source.is_open()) return status::failed;
     const table_desc &table = source.table();
     const std::vector<int32_t> columns = dump::coordinate_columns(table);

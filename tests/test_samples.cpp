@@ -149,6 +149,39 @@ TEST(VpfBuild, RowTextOfEveryTypeBecomesTheValuesItSpells) {
     close_table(&table);
 }
 
+// An empty field of a variable text or coordinate column is stored with a
+// count of 0, and reads back as the empty text and as no points: not as a
+// blank, and not as a point at 0 0 that would move the extent.  Other
+// types keep one null element, which reads back as null.
+TEST(VpfBuild, EmptyFieldsReadBackAsNoValueNotAsAnInventedOne) {
+    fixture::temp_dir dir;
+    ASSERT_EQ(vpfbuild(dir,
+                       "L;t;-;ID=I,1,P,Id,-,-,-,:NAME=T,*,N,-,-,-,-,:PTS=C,*,N,-,-,-,-,:"
+                       "P3=Y,*,N,-,-,-,-,:H=I,*,N,-,-,-,-,:;\n",
+                       "1|Main|1 2;3 4|1 2 3|5\n2||||\n")
+                  .status,
+              0);
+    table_desc table = vpf_open_table(dir.file("tab").c_str(), 1, "rb", nullptr);
+    table_row row = fetch_row(2, table);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row[1].count, 0);
+    EXPECT_EQ(row[2].count, 0);
+    EXPECT_EQ(row[2].data, nullptr);
+    EXPECT_EQ(row[3].count, 0);
+    EXPECT_EQ(row[4].count, 1);
+    release_row(row, table);
+    close_table(&table);
+    const program_runner::run_result json =
+        program_runner::run(TABDUMP_PATH, {"--format", "jsonl", "--rows", "2", dir.file("tab")});
+    EXPECT_EQ(json.out,
+              "{\"row\":2,\"ID\":2,\"NAME\":\"\",\"PTS\":null,\"P3\":null,\"H\":[null]}\n");
+    const program_runner::run_result text =
+        program_runner::run(TABDUMP_PATH, {"--rows", "2", "--columns", "NAME", dir.file("tab")});
+    EXPECT_EQ(text.out, "ROW 2\nNAME (T) = \"\"\n");
+    const program_runner::run_result info = program_runner::run(TABINFO_PATH, {dir.file("tab")});
+    EXPECT_NE(info.out.find("extent of PTS: x 1 to 3, y 2 to 4\n"), std::string::npos) << info.out;
+}
+
 TEST(VpfBuild, ABadRowIsReportedWithItsLineAndLeavesNothingBehind) {
     const std::string definition =
         "L;Bad rows;-;ID=I,1,P,Id,-,-,-,:NAME=T,4,N,-,-,-,-,:PTS=C,*,N,-,-,-,-,:"

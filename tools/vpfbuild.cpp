@@ -34,10 +34,11 @@
 //          size_codes byte in decimal or as 0x.., the ids are decimal
 //     X    nothing: the field stays empty
 //
-// An empty field is an empty value for a variable-count column (stored as
-// one null element); a fixed-count column needs exactly its count of
-// values.  Numbers are read exactly as written, with no locale, so the
-// same text always gives the same bytes.
+// An empty field is an empty value for a variable-count column (a text or
+// coordinates stored with a count of 0, any other type as one null
+// element); a fixed-count column needs exactly its count of values.
+// Numbers are read exactly as written, with no locale, so the same text
+// always gives the same bytes.
 //
 // Exit status: 0 when the table was written (or --help or --version was
 // answered on standard output), 1 on a bad input, 2 on a wrong command

@@ -36,7 +36,8 @@ PYBIND11_MODULE(_vpftable, module) {
              py::arg("raw_text"), py::arg("skip_damage"))
         .def("column", &vpfpy::table_reader::column, py::arg("index"), py::arg("raw_text"),
              py::arg("skip_damage"))
-        .def("extent", &vpfpy::table_reader::extent, py::arg("index"), py::arg("skip_damage"));
+        .def("extent", &vpfpy::table_reader::extent, py::arg("index"), py::arg("skip_damage"))
+        .def("index_shortfall", &vpfpy::table_reader::index_shortfall);
 
     py::class_<vpfpy::table_writer>(module, "Writer")
         .def_static("create", &vpfpy::table_writer::create, py::arg("path"), py::arg("definition"))

@@ -10,7 +10,7 @@ NumPy arrays and GeoJSON-like features, on the vpftable C library.
 from __future__ import annotations
 
 from . import _vpftable
-from ._errors import DamagedRowError, NotATableError, TableWarning
+from ._errors import DamagedRowError, DamagedTableError, NotATableError, TableWarning
 from ._table import NULL_INT, NULL_SHORT, Row, Table, open
 from ._types import Column, Geometry, Key
 from ._writer import Writer, create
@@ -24,6 +24,7 @@ __version__ = library_version
 __all__ = [
     "Column",
     "DamagedRowError",
+    "DamagedTableError",
     "Geometry",
     "Key",
     "NULL_INT",

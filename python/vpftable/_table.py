@@ -11,7 +11,13 @@ from typing import Any, Optional, Union
 import numpy as np
 
 from . import _vpftable
-from ._errors import DamagedRowError, NotATableError, TableWarning
+from ._errors import (
+    DamagedRowError,
+    DamagedTableError,
+    NotATableError,
+    TableWarning,
+    shortfall_text,
+)
 from ._types import Column, Geometry, geometry_of
 
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
@@ -46,10 +52,17 @@ class _Layout:
     """What every row of one table shares: the column names and where the
     geometry comes from."""
 
-    __slots__ = ("names", "positions", "geometry_position", "geometry_single")
+    __slots__ = ("names", "positions", "geometry_position", "geometry_single", "integer_arrays")
 
     def __init__(self, columns: list[Column], geometry_position: Optional[int]) -> None:
         self.names = [column.name for column in columns]
+        #: (position, null value) of the integer columns of other than one
+        #: element, whose arrays are masked where an element is null
+        self.integer_arrays = [
+            (position, NULL_INT if column.type == "I" else NULL_SHORT)
+            for position, column in enumerate(columns)
+            if column.type in "IS" and column.count != 1
+        ]
         self.positions: dict[str, int] = {}
         for position, name in enumerate(self.names):
             self.positions.setdefault(name, position)
@@ -116,7 +129,24 @@ class Row(Mapping[str, Any]):
         return f"Row({self.number}, {dict(zip(self._layout.names, self._values))!r})"
 
 
+def _masked(values: "np.ndarray[Any, Any]", null: int) -> Any:
+    """An integer array masked where an element holds the null value."""
+    return np.ma.MaskedArray(values, mask=values == null)  # type: ignore[no-untyped-call]
+
+
+def _with_masks(values: tuple[Any, ...], layout: _Layout) -> tuple[Any, ...]:
+    if not layout.integer_arrays:
+        return values
+    masked = list(values)
+    for position, null in layout.integer_arrays:
+        if isinstance(masked[position], np.ndarray):
+            masked[position] = _masked(masked[position], null)
+    return tuple(masked)
+
+
 def _plain(value: Any) -> Any:
+    if isinstance(value, np.ma.MaskedArray):
+        return value.tolist()  # type: ignore[no-untyped-call]
     if isinstance(value, np.ndarray):
         return value.tolist()
     if isinstance(value, list):
@@ -203,7 +233,8 @@ class Table:
             number = _row_number(number)
         if not 1 <= number <= self._row_count:
             raise IndexError(f"row {number} outside 1..{self._row_count}")
-        return Row(number, self._reader.row(number, self._raw), self._layout)
+        values = _with_masks(self._reader.row(number, self._raw), self._layout)
+        return Row(number, values, self._layout)
 
     def __iter__(self) -> Iterator[Row]:
         return self.rows()
@@ -218,7 +249,7 @@ class Table:
         while number <= self._row_count:
             batch, damaged, number = reader.rows(number, _ROWS_PER_BATCH, raw, skip)
             for row_number, values in batch:
-                yield Row(row_number, values, layout)
+                yield Row(row_number, _with_masks(values, layout), layout)
             if damaged and not skip:
                 row_number, reason = damaged[0]
                 raise DamagedRowError(row_number, self.path, reason)
@@ -245,7 +276,8 @@ class Table:
         - coordinates: a list of arrays, one (points, 2) or (points, 3)
           array per row, in the stored precision (views of blocks of a
           quarter MiB that neighbouring rows share);
-        - any other column: a list of the values its rows give.
+        - any other column: a list of the values its rows give (arrays of
+          'I' or 'S' numbers masked where an element is null).
 
         A damaged row raises DamagedRowError, or with on_damage='skip' is
         left null (masked, NaN or None) with a TableWarning.
@@ -254,9 +286,11 @@ class Table:
         values, damaged = self._reader.column(position, self._raw, self._on_damage == "skip")
         self._warn_skipped(damaged)
         column = self.columns[position]
-        if isinstance(values, np.ndarray) and column.type in "IS":
+        if column.type in "IS":
             null = NULL_INT if column.type == "I" else NULL_SHORT
-            return np.ma.MaskedArray(values, mask=values == null)  # type: ignore[no-untyped-call]
+            if isinstance(values, np.ndarray):
+                return _masked(values, null)
+            return [_masked(v, null) if isinstance(v, np.ndarray) else v for v in values]
         return values
 
     def extent(self, name: str) -> Optional[tuple[float, ...]]:
@@ -283,6 +317,17 @@ def _row_number(number: Any) -> int:
         raise TypeError(f"row numbers are integers, not {type(number).__name__}") from None
 
 
+def _index_name(path: bytes) -> str:
+    """The index file the library reads: the path's last character made an
+    'x' of its case, else of the other case."""
+    upper = path[-1:].isupper()
+    preferred = path[:-1] + (b"X" if upper else b"x")
+    other = path[:-1] + (b"x" if upper else b"X")
+    if not os.path.exists(preferred) and os.path.exists(other):
+        return os.fsdecode(other)
+    return os.fsdecode(preferred)
+
+
 def _checked_damage_choice(choice: str) -> str:
     if choice not in _DAMAGE_CHOICES:
         raise ValueError(f"on_damage is 'raise' or 'skip', not {choice!r}")
@@ -306,14 +351,26 @@ def open(
 
     A table that cannot be opened raises OSError with the path and the
     reason (FileNotFoundError for a missing table or index file), or
-    NotATableError for a header the library rejects.
+    NotATableError for a header the library rejects.  A table whose index
+    gives fewer rows than its table file holds raises DamagedTableError,
+    or with on_damage='skip' opens with the rows the index gives and a
+    TableWarning.
     """
     _checked_damage_choice(on_damage)
     encoded = os.fsencode(path)
     reader, error, error_path, messages = _vpftable.Reader.open(encoded)
     if reader is None:
         raise _open_error(encoded, error, error_path, messages)
-    _warn(messages, stacklevel=2)
+    shortfall = reader.index_shortfall()
+    if shortfall is None:
+        _warn(messages, stacklevel=2)
+    else:
+        # Said once, in place of the library's word on the index's count.
+        facts = (os.fsdecode(encoded), _index_name(encoded), *shortfall)
+        if on_damage == "raise":
+            reader.close()
+            raise DamagedTableError(*facts)
+        warnings.warn(shortfall_text(*facts), TableWarning, stacklevel=2)
     try:
         return Table(reader, os.fsdecode(encoded), raw, geometry, on_damage)
     except BaseException:

@@ -39,6 +39,7 @@ class Reader:
     def extent(
         self, index: int, skip_damage: bool
     ) -> tuple[Optional[tuple[float, ...]], Damaged]: ...
+    def index_shortfall(self) -> Optional[tuple[int, int, int]]: ...
 
 class Writer:
     @staticmethod

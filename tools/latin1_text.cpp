@@ -39,7 +39,9 @@ decoded decode(std::string_view line, size_t at) {
 std::string character_name(std::string_view bytes, uint32_t code_point) {
     char number[16];
     std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code_point));
-    return "'" + std::string(bytes) + "' (" + number + ")";
+    std::string name(1, '\'');
+    name.append(bytes).append("' (").append(number).append(")");
+    return name;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "dump/value_format.h"
 #include "numbers/numbers.h"
+#include "vpftypes.h"
 
 namespace dump {
 
@@ -256,7 +257,7 @@ void table_writer::write_feature(table_row row) {
     first_feature_ = false;
     if (layout_.id >= 0 && row[layout_.id].data != nullptr) {
         const int32_t id = *static_cast<const int32_t *>(row[layout_.id].data);
-        if (id != -2147483647) at = numbers::put_integer(numbers::put_text(at, ",\"id\":"), id);
+        if (id != VPF_NULL_INT) at = numbers::put_integer(numbers::put_text(at, ",\"id\":"), id);
     }
     out_.commit_to(numbers::put_text(at, ",\"geometry\":"));
     write_geojson_geometry(out_, table_->columns[layout_.geometry].type_code,

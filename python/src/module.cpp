@@ -8,6 +8,7 @@
 #include "table_reader.h"
 #include "table_writer.h"
 #include "vpftable.h"
+#include "vpftypes.h"
 
 namespace py = pybind11;
 
@@ -16,6 +17,8 @@ PYBIND11_MODULE(_vpftable, module) {
     vpfpy::arrays::import_numpy();
     module.attr("library_version") = vpftable_version();
     module.attr("NOT_A_TABLE") = VPF_ERROR_NOT_A_TABLE;
+    module.attr("NULL_INT") = VPF_NULL_INT;
+    module.attr("NULL_SHORT") = VPF_NULL_SHORT;
 
     module.def("configure", &vpfpy::configure_types, py::arg("key"), py::arg("damaged_row_error"),
                py::arg("table_warning"));

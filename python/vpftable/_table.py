@@ -22,8 +22,8 @@ from ._types import Column, Geometry, geometry_of
 
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
-NULL_INT = -2147483647  #: the null value of an 'I' column
-NULL_SHORT = -32767  #: the null value of an 'S' column
+NULL_INT: int = _vpftable.NULL_INT  #: the null value of an 'I' column
+NULL_SHORT: int = _vpftable.NULL_SHORT  #: the null value of an 'S' column
 
 _ROWS_PER_BATCH = 256
 _DAMAGE_CHOICES = ("raise", "skip")

@@ -4,6 +4,8 @@ from typing import Any, Optional
 
 library_version: str
 NOT_A_TABLE: int
+NULL_INT: int
+NULL_SHORT: int
 
 ColumnTuple = tuple[
     str, str, Optional[int], str, str, Optional[str], Optional[str], Optional[str]

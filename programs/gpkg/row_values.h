@@ -63,14 +63,15 @@ public:
     const envelope &bounds(size_t row) const { return rows_[row].bounds; }
 
 private:
+    struct text_span {
+        uint32_t offset, length;
+    };
     struct cell {
         value_kind kind;
         union {
             int64_t integer;
             double real;
-            struct {
-                uint32_t offset, length;
-            } text;
+            text_span text;
         };
     };
     struct row_head {

@@ -54,7 +54,7 @@ def test_values_left_out_are_null_and_empty_values_one_null_element(tmp_path):
     with vpftable.open(path) as table:
         first, second = table[1], table[2]
     for row in (first, second):
-        assert row["NAME"] == "" and row["CODE"] == "" and row["LABEL"] == ""
+        assert row["NAME"] == "" and row["CODE"] is None and row["LABEL"] is None
         assert row["SHORT"] is None and row["WIDTH"] is None and row["LENGTH"] is None
         assert row["WHEN"] is None and row["DATES"] == [None, None]
         assert row["LEFT"] == vpftable.Key(None, None, None)
@@ -62,7 +62,7 @@ def test_values_left_out_are_null_and_empty_values_one_null_element(tmp_path):
         assert np.isnan(row["WEIGHTS"]).all()
         # A variable value of no elements is stored as one null element.
         assert row["PTS"].tolist() == [[0.0, 0.0]]
-        assert row["HEIGHTS"].tolist() == [vpftable.NULL_INT]
+        assert row["HEIGHTS"].tolist() == [None]  # masked
         assert row["NEAR"] == [vpftable.Key(None, None, None)]
 
 

@@ -39,6 +39,9 @@ class Reader:
     def extent(
         self, index: int, skip_damage: bool
     ) -> tuple[Optional[tuple[float, ...]], Damaged]: ...
+    def features(
+        self, geometry: int, skip_damage: bool
+    ) -> tuple[list[dict[str, Any]], Damaged]: ...
 
 class Writer:
     @staticmethod

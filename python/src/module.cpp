@@ -40,7 +40,9 @@ PYBIND11_MODULE(_vpftable, module) {
         .def("column", &vpfpy::table_reader::column, py::arg("index"), py::arg("raw_text"),
              py::arg("skip_damage"))
         .def("extent", &vpfpy::table_reader::extent, py::arg("index"), py::arg("skip_damage"))
-        .def("index_shortfall", &vpfpy::table_reader::index_shortfall);
+        .def("index_shortfall", &vpfpy::table_reader::index_shortfall)
+        .def("features", &vpfpy::table_reader::features, py::arg("geometry"),
+             py::arg("skip_damage"));
 
     py::class_<vpfpy::table_writer>(module, "Writer")
         .def_static("create", &vpfpy::table_writer::create, py::arg("path"), py::arg("definition"))

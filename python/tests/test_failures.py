@@ -112,9 +112,19 @@ def test_iteration_stops_at_a_damaged_row_or_skips_it(tmp_path, capfd):
         assert read == [1] and raised.value.row == 2
         with pytest.warns(vpftable.TableWarning, match="row 2 is damaged"):
             assert [row.number for row in table.rows(on_damage="skip")] == [1, 3]
+        for picked in (slice(1, None), slice(None, None, -1)):
+            with pytest.raises(vpftable.DamagedRowError):
+                table[picked]
+        with pytest.raises(vpftable.DamagedRowError):
+            table.__geo_interface__
     with vpftable.open(path, on_damage="skip") as table:
         with pytest.warns(vpftable.TableWarning):
             assert [row["ID"] for row in table] == [1, 3]
+        with pytest.warns(vpftable.TableWarning):
+            assert [row.number for row in table[::-1]] == [3, 1]
+        with pytest.warns(vpftable.TableWarning, match="row 2 is damaged"):
+            features = table.__geo_interface__["features"]
+        assert [feature["id"] for feature in features] == [1, 3]
     with pytest.raises(ValueError):
         vpftable.open(path, on_damage="ignore")
     assert capfd.readouterr() == ("", "")

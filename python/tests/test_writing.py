@@ -56,7 +56,7 @@ def test_values_left_out_are_null_and_empty_values_empty_or_null(tmp_path):
         assert [heights.mask.tolist() for heights in table.column("HEIGHTS")] == [[True], [True]]
         assert [row["NAME"] for row in table] == ["", ""]
     for row in (first, second):
-        assert row["NAME"] == "" and row["CODE"] == "" and row["LABEL"] == ""
+        assert row["NAME"] == "" and row["CODE"] is None and row["LABEL"] is None
         assert row["SHORT"] is None and row["WIDTH"] is None and row["LENGTH"] is None
         assert row["WHEN"] is None and row["DATES"] == [None, None]
         assert row["LEFT"] == vpftable.Key(None, None, None)

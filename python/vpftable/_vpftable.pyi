@@ -42,6 +42,9 @@ class Reader:
         self, index: int, skip_damage: bool
     ) -> tuple[Optional[tuple[float, ...]], Damaged]: ...
     def index_shortfall(self) -> Optional[tuple[int, int, int]]: ...
+    def features(
+        self, geometry: int, skip_damage: bool
+    ) -> tuple[list[dict[str, Any]], Damaged]: ...
 
 class Writer:
     @staticmethod

@@ -1,6 +1,7 @@
-/* A C program that uses the library through its public header. */
+/* A C program that uses the library through its public headers. */
 #include <string.h>
 
+#include "vpfhandle.h"
 #include "vpftable.h"
 
 #if !defined(VPFTABLE_VERSION_NUMBER) || VPFTABLE_VERSION_NUMBER < 10000
@@ -26,6 +27,16 @@ int main(void) {
     if (VPFTABLE_VERSION_NUMBER !=
         VPFTABLE_VERSION_MAJOR * 10000 + VPFTABLE_VERSION_MINOR * 100 + VPFTABLE_VERSION_PATCH)
         return 1;
+    {
+        /* The handle interface: a failed open is a status and a handle to
+         * close, and nothing is written anywhere. */
+        vpfh_table *table = NULL;
+        vpfh_open_options options = {0, VPFH_BENEATH, NULL};
+        if (vpfh_open_ex("/no/such/table", &options, &table) != VPFH_OUTSIDE_TREE) return 1;
+        if (vpfh_error(table) != VPFH_OUTSIDE_TREE || vpfh_column_count(table) != 0) return 1;
+        if (vpfh_close(table) != VPFH_OK) return 1;
+        if (strcmp(vpfh_version(), VPFTABLE_VERSION_STRING) != 0) return 1;
+    }
     memset(&key, 0, sizeof key);
     return key.size_codes;
 }

@@ -56,6 +56,20 @@ TEST(Samples, RebuildingFromTheSourcesGivesTheSameBytes) {
         EXPECT_EQ(fixture::read_file(dir.path() / name), committed);
     }
     EXPECT_FALSE(fs::exists(dir.path() / "lhx"));
+    // The sample database, file for file.
+    size_t files = 0;
+    for (const fs::directory_entry &item : fs::recursive_directory_iterator(samples / "db")) {
+        if (!item.is_regular_file()) continue;
+        const fs::path relative = fs::relative(item.path(), samples);
+        SCOPED_TRACE(relative.string());
+        EXPECT_EQ(fixture::read_file(dir.path() / relative), fixture::read_file(item.path()));
+        ++files;
+    }
+    size_t rebuilt = 0;
+    for (const fs::directory_entry &item : fs::recursive_directory_iterator(dir.path() / "db"))
+        rebuilt += item.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(rebuilt, files);
+    EXPECT_GT(files, 50u);
 }
 
 TEST(Samples, EachSampleIsTheKindOfTableItStandsFor) {

@@ -362,6 +362,20 @@ key_triplet triplet_from_stored(unsigned char size_codes, const unsigned char *i
     return key_triplet{size_codes, values[0], values[1], values[2]};
 }
 
+int64_t decode_values(std::span<const column_step> steps, bool swapping, bool msb_first,
+                      std::span<const unsigned char> bytes, field_value *fields,
+                      unsigned char *data, value_stop *stop) {
+    stored_bytes cursor(bytes, swapping);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const size_t offset = bytes.size() - cursor.left();
+        if (!fill_value(steps[i], cursor, msb_first, fields[i], data)) {
+            *stop = value_stop{int32_t(i), offset};
+            return -1;
+        }
+    }
+    return int64_t(bytes.size() - cursor.left());
+}
+
 // The block kept from a released row serves when it has room for any row
 // of the stored bytes; else the row is measured first, for a block of its
 // size.

@@ -88,6 +88,17 @@ uint64_t per_stored_byte(const column_step &step) {
 
 }  // namespace
 
+column_step plan_step(const column_type &type, char letter, int32_t element_count, bool swapping) {
+    column_def column{};
+    column.type_code = letter;
+    column.element_count = element_count;
+    return step_for(column, type, swapping);
+}
+
+uint64_t step_room(const column_step &step) { return room_of(step); }
+
+uint64_t step_room_per_stored_byte(const column_step &step) { return per_stored_byte(step); }
+
 bool row_plan::make(const table_desc &table) {
     made_ = false;
     if (table.column_count < 0 || table.column_count > most_planned_columns) return false;

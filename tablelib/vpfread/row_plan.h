@@ -96,6 +96,15 @@ private:
     column_step steps_[most_planned_columns];
 };
 
+// One column's step as row_plan::make makes it, for a decoder that keeps
+// its steps itself (the table handle, which has no column limit): a letter
+// of the twelve, its element count, and whether the table's order is the
+// other one.  With it, the room a row's block needs: fixed room for the
+// value, and bytes per stored byte of the row for a counted one.
+column_step plan_step(const column_type &type, char letter, int32_t element_count, bool swapping);
+uint64_t step_room(const column_step &step);
+uint64_t step_room_per_stored_byte(const column_step &step);
+
 // The plan of the table whose rows stream reads, kept in the stream's
 // registry entry and made again when the table's column array changes;
 // none as row_plan::make says.  A stream the registry does not hold keeps

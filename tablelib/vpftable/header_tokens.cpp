@@ -57,44 +57,38 @@ size_t copy_plain(std::string_view text, size_t at, char delimiter, Sink &&put) 
     return at;
 }
 
-// Runs a copy twice: once to measure the item, once to fill a block of
-// exactly that size.  Returns the item and where the copy stopped.
-template <typename Copy>
-scratch_block<char> collect(Copy &&copy, size_t &stop) {
-    size_t length = 0;
-    stop = copy([&length](char) { ++length; });
-    scratch_block<char> item(static_cast<char *>(table_module::alloc_or_exit(int32_t(length + 1))));
-    char *out = item.get();
-    copy([&out](char c) { *out++ = c; });
-    *out = '\0';
-    return item;
-}
-
-scratch_block<char> empty_item() {
-    scratch_block<char> item(static_cast<char *>(table_module::alloc_or_exit(1)));
-    item.get()[0] = '\0';
-    return item;
-}
-
 }  // namespace
 
 scratch_block<char> next_token(std::string_view text, size_t &position, char delimiter) {
+    size_t measured = position;
+    const size_t length = scan_token(text, measured, delimiter, nullptr);
+    scratch_block<char> item(static_cast<char *>(table_module::alloc_or_exit(int32_t(length + 1))));
+    scan_token(text, position, delimiter, item.get());
+    item.get()[length] = '\0';
+    return item;
+}
+
+size_t scan_token(std::string_view text, size_t &position, char delimiter, char *out) {
     size_t at = skip_blanks(text, std::min(position, text.size()));
     if (at < text.size() && text[at] == '#') at = skip_comment(text, at);
 
-    size_t stop = 0;
+    size_t length = 0;
+    auto put = [&length, out](char c) {
+        if (out != nullptr) out[length] = c;
+        ++length;
+    };
     if (at < text.size() && text[at] == '"') {
-        auto item = collect([&](auto put) { return copy_quoted(text, at + 1, put); }, stop);
+        const size_t stop = copy_quoted(text, at + 1, put);
         // The delimiter follows the closing quote directly.
         position = std::min(stop + 2, text.size());
-        return item;
+        return length;
     }
     // A ':' ends the whole definition; it stays for the caller to see.
-    if (at < text.size() && text[at] == ':') return empty_item();
+    if (at < text.size() && text[at] == ':') return 0;
 
-    auto item = collect([&](auto put) { return copy_plain(text, at, delimiter, put); }, stop);
+    const size_t stop = copy_plain(text, at, delimiter, put);
     position = std::min(stop + 1, text.size());
-    return item;
+    return length;
 }
 
 scratch_block<char> next_item(std::string_view text, size_t &position, char delimiter) {
@@ -115,7 +109,12 @@ char next_letter(std::string_view text, size_t &position) {
 
 std::optional<int32_t> next_count(std::string_view text, size_t &position) {
     const scratch_block<char> item = next_token(text, position, ',');
-    std::string_view digits(item.get());
+    return count_of(item.get());
+}
+
+std::optional<int32_t> count_of(std::string_view digits) {
+    // The item as a string: its characters up to a NUL.
+    digits = digits.substr(0, std::min(digits.find('\0'), digits.size()));
     if (digits.find('*') != std::string_view::npos) return -1;
 
     while (!digits.empty() && is_space(digits.front())) digits.remove_prefix(1);

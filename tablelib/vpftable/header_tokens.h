@@ -20,6 +20,15 @@ namespace vpf {
 // where it was, so that the caller sees the end of the definition.
 scratch_block<char> next_token(std::string_view text, size_t &position, char delimiter);
 
+// next_token without an allocation of its own, for callers with another
+// memory policy (the table handle): the item's length, its characters
+// written to out unless out is null.  A first call with out null measures
+// the item; a second from the same position fills a block of that length.
+size_t scan_token(std::string_view text, size_t &position, char delimiter, char *out);
+
+// The element count an item holds, as next_count reads it.
+std::optional<int32_t> count_of(std::string_view item);
+
 // next_token, with an item of a lone "-" (the format's "none") made empty.
 scratch_block<char> next_item(std::string_view text, size_t &position, char delimiter);
 

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# A shared vpftable library exports exactly what vpftable.h declares with
-# VPFTABLE_API: nothing internal, nothing of the test seams, nothing
-# missing.
-# usage: check_exports.sh NM LIBRARY HEADER
+# A shared vpftable library exports exactly what its public headers
+# (vpftable.h, vpfhandle.h) declare with VPFTABLE_API and VPFHANDLE_API:
+# nothing internal, nothing of the test seams, nothing missing.
+# usage: check_exports.sh NM LIBRARY HEADER...
 set -euo pipefail
 
-nm=$1 library=$2 header=$3
+nm=$1 library=$2
+shift 2
+headers=("$@")
 
 # The declared names: the last identifier before the '(' of a function or
-# the ';' of a variable, after each VPFTABLE_API.
-declared=$(grep -v '^#' "$header" | tr '\n' ' ' | grep -oE 'VPFTABLE_API[^;(]*' |
+# the ';' of a variable, after each VPFTABLE_API or VPFHANDLE_API.
+declared=$(for header in "${headers[@]}"; do grep -v '^#' "$header" | tr '\n' ' '; done |
+  grep -oE 'VPF(TABLE|HANDLE)_API[^;(]*' |
   sed -E 's/.*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*) *$/\1/' | sort -u)
 # A sanitized build adds symbols of its own instrumentation (ASan's ODR
 # indicators beside every exported variable, for one); they are not the
@@ -17,17 +20,17 @@ declared=$(grep -v '^#' "$header" | tr '\n' ' ' | grep -oE 'VPFTABLE_API[^;(]*' 
 exported=$("$nm" -D --defined-only "$library" | awk '{print $NF}' |
   grep -vE '^(__odr_asan\.|__asan_|__ubsan_|__sanitizer_|__sancov_)' | sort -u)
 
-[[ -n $declared ]] || { echo "FAIL: no VPFTABLE_API declarations in $header"; exit 1; }
+[[ -n $declared ]] || { echo "FAIL: no API declarations in ${headers[*]}"; exit 1; }
 status=0
 extra=$(comm -13 <(echo "$declared") <(echo "$exported"))
 missing=$(comm -23 <(echo "$declared") <(echo "$exported"))
 if [[ -n $extra ]]; then
-  echo "FAIL: exported but not declared in vpftable.h:"$'\n'"$extra"
+  echo "FAIL: exported but not declared in the public headers:"$'\n'"$extra"
   status=1
 fi
 if [[ -n $missing ]]; then
-  echo "FAIL: declared in vpftable.h but not exported:"$'\n'"$missing"
+  echo "FAIL: declared in the public headers but not exported:"$'\n'"$missing"
   status=1
 fi
-((status == 0)) && echo "ok: $(wc -l <<<"$exported") symbols, all declared in vpftable.h"
+((status == 0)) && echo "ok: $(wc -l <<<"$exported") symbols, all declared in the public headers"
 exit $status

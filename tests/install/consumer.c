@@ -1,8 +1,21 @@
 /* A program outside the project that uses the installed library: it opens
  * the table named by its argument and prints the library's version, the
- * row count and the first row's ID. */
+ * row count and the first row's ID, then the same through the handle. */
 #include <stdio.h>
+#include <vpfhandle.h>
 #include <vpftable.h>
+
+static int through_handle(const char *path) {
+    vpfh_table *handle = NULL;
+    const vpfh_row *first = NULL;
+    int good = vpfh_open(path, &handle) == VPFH_OK && vpfh_next(handle, &first) == VPFH_OK;
+    if (good) {
+        printf("handle rows %ld, first id %ld\n", (long)vpfh_row_count(handle),
+               (long)vpfh_ints(first, 0)[0]);
+    }
+    vpfh_close(handle);
+    return good;
+}
 
 int main(int argc, char **argv) {
     table_desc table;
@@ -26,5 +39,5 @@ int main(int argc, char **argv) {
         release_row(row, table);
     }
     close_table(&table);
-    return opened ? 0 : 1;
+    return opened && through_handle(argv[1]) ? 0 : 1;
 }

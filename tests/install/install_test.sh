@@ -91,7 +91,8 @@ else
 fi
 
 # What is installed, and nothing more: no internal headers, no test pieces.
-# The public headers are vpftable.h and the version header it includes.
+# The public headers are vpftable.h, vpfhandle.h and the version header
+# they include.
 libdir=$(cd "$prefix" && dirname "$(find . -name 'libvpftable.*' | head -n 1)")
 libdir=${libdir#./}
 [[ -n $libdir ]] || fail "no libvpftable under $prefix"
@@ -102,14 +103,14 @@ for page in "$source_man"/*.[1-9]; do
   pages+=("share/man/man${name##*.}/$name$man_suffix")
   [[ $name == *.1 ]] && programs+=("${name%.1}")
 done
-for file in include/vpftable.h include/vpftable_version.h "${programs[@]/#/bin/}" "${pages[@]}" "${docs[@]}" \
+for file in include/vpftable.h include/vpfhandle.h include/vpftable_version.h "${programs[@]/#/bin/}" "${pages[@]}" "${docs[@]}" \
   "$libdir/pkgconfig/vpftable.pc" "$libdir/cmake/vpftable/vpftableConfig.cmake" \
   "$libdir/cmake/vpftable/vpftableConfigVersion.cmake" \
   "$libdir/cmake/vpftable/vpftableTargets.cmake"; do
   [[ -e $prefix/$file ]] || fail "not installed: $file"
 done
 # shellcheck disable=SC2046 # one test per program
-extra=$(cd "$prefix" && find include bin -type f ! -name vpftable.h ! -name vpftable_version.h \
+extra=$(cd "$prefix" && find include bin -type f ! -name vpftable.h ! -name vpfhandle.h ! -name vpftable_version.h \
   $(printf -- '! -name %s ' "${programs[@]}"))
 [[ -z $extra ]] || fail "installed but not public: $extra"
 echo "ok: installed files (programs: ${programs[*]})"
@@ -133,13 +134,13 @@ else
 fi
 
 # The installed library has no test seams; a shared one exports only what
-# vpftable.h declares.
+# the public headers declare.
 for library in "$prefix/$libdir"/libvpftable.*; do
   [[ -f $library && ! -L $library ]] || continue
   case $library in
     *.a) symbols=$("$nm" -C "$library" 2>/dev/null) ;;
     *) symbols=$("$nm" -C -D "$library") && bash "$here/check_exports.sh" "$nm" "$library" \
-      "$prefix/include/vpftable.h" ;;
+      "$prefix/include/vpftable.h" "$prefix/include/vpfhandle.h" ;;
   esac
   if grep -qE 'platform::testing|allocation_count' <<<"$symbols"; then
     fail "$library holds the test seams"
@@ -154,7 +155,8 @@ table=$work/tiny
 printf '\024\000\000\000L;t;-;ID=I,1,P,Id,:;\007\000\000\000\010\000\000\000' >"$table"
 consumer_output="version $version
 rows 2
-first id 7"
+first id 7
+handle rows 2, first id 7"
 
 echo "== installed programs"
 expect "tabcoords --version" "tabcoords (vpftable) $version" "$prefix/bin/tabcoords" --version

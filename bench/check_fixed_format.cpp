@@ -1,6 +1,6 @@
-// Compares the dumps' "%f" conversion with snprintf on every one of the
-// 2^32 float bit patterns, split over threads.  Not a test (it takes
-// minutes); run it by hand after a change to the conversion:
+// Compares the numbers library's "%f" conversion with snprintf on every
+// one of the 2^32 float bit patterns, split over threads; .ci/run runs it
+// (about 2 minutes on 15 cores: snprintf is the slow side):
 //
 //     build/bench/bench/check_fixed_format [THREADS]
 //
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "dump/number_format.h"
+#include "numbers/numbers.h"
 
 namespace {
 
@@ -34,14 +34,14 @@ void report(uint32_t bits, const char *ours, size_t ours_length, const char *the
 }
 
 void check_slices() {
-    char ours[dump::fixed_room + 1];
+    char ours[numbers::printf_fixed_room + 1];
     char theirs[64];
     for (;;) {
         const uint64_t first = next_slice.fetch_add(slice);
         if (first >= pattern_count) return;
         for (uint64_t bits = first; bits < first + slice; ++bits) {
             const float value = std::bit_cast<float>(uint32_t(bits));
-            const size_t length = size_t(dump::format_fixed(ours, value) - ours);
+            const size_t length = size_t(numbers::put_printf_fixed(ours, value) - ours);
             const int expected = std::snprintf(theirs, sizeof theirs, "%f", double(value));
             if (size_t(expected) == length && std::memcmp(ours, theirs, length) == 0) continue;
             if (differences.fetch_add(1) < 10) report(uint32_t(bits), ours, length, theirs);

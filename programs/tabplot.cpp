@@ -231,8 +231,8 @@ int main(int argc, char **argv) {
         return tool.usage_error("--height " + std::to_string(s.height_cap) +
                                 ": no room for the drawing beside the title and the legend");
 
-    dump::output_file file(tool, s.output);
-    if (!file.is_open()) return int(status::failed);
+    dump::output_file file(tool, s.output, args.paths);
+    if (!file.is_open()) return int(file.refusal());
     {
         dump::output out(file.stream());
         svg::picture drawing(out, *view, s.title);
@@ -243,7 +243,7 @@ int main(int argc, char **argv) {
                                   draw_table(tool, plan, !s.extent, *view, out, drawing, messages));
         }
         drawing.end();
-        outcome = dump::worse(outcome, file.finish(out));
+        outcome = file.finish(out, outcome);
     }
     return int(outcome);
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -213,7 +214,8 @@ void run_both_programs(const std::string &table_path, const std::string &what, i
 }
 
 // tabplot ends its picture whatever the table holds: status 0, 1 or 2, a
-// well-formed SVG file, no sanitizer report.
+// well-formed SVG file, no sanitizer report; after status 1, a table not
+// opened, no file at all.
 void run_tabplot(const std::string &table_path, const std::string &what) {
     fixture::temp_dir dir;
     const std::string picture = dir.file("pic.svg");
@@ -223,6 +225,10 @@ void run_tabplot(const std::string &table_path, const std::string &what) {
         << result.err;
     EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << what << "\n" << result.err;
     EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << what << "\n" << result.err;
+    if (result.status == 1) {
+        EXPECT_FALSE(std::filesystem::exists(picture)) << what;
+        return;
+    }
     EXPECT_TRUE(program_runner::read_text(picture).ends_with("</svg>\n")) << what;
     if (!svg_check::xmllint().empty()) {
         EXPECT_EQ(svg_check::xml_problems(picture), "") << what;

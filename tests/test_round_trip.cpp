@@ -327,6 +327,35 @@ TEST_P(RoundTrip, ValuesTakenFromATableAndStoredAgainGiveTheSameFiles) {
     EXPECT_EQ(fixture::read_file(index_path("dup")), fixture::read_file(index_path("src")));
 }
 
+// Columns that hold no bytes - X columns only, or every count 0 - still
+// name their ID: the table is written with rows of no bytes and an index,
+// and opens again with those rows.
+TEST_P(RoundTrip, ColumnsThatHoldNoBytesReadBackAsAVariableLengthTable) {
+    for (const std::string_view columns :
+         {"ID=X,1,P,Id,-,-,-,:NOTE=X,1,N,Note,-,-,-,:", "ID=I,0,P,,:NAME=T,0,N,Name,:"}) {
+        SCOPED_TRACE(columns);
+        const std::string header = definition(msb(), columns);
+        {
+            opened_table table(table_path(), "wb", header);
+            ASSERT_EQ(table.desc().is_open, 1);
+            ASSERT_EQ(write_row(table.desc(), {}), 0);
+            ASSERT_EQ(write_row(table.desc(), {}), 0);
+            EXPECT_EQ(close_table_checked(&table.desc()), 0);
+        }
+        EXPECT_EQ(fixture::read_file(table_path()), fixture::table_start(header, msb()).data());
+        EXPECT_EQ(fixture::read_file(index_path()),
+                  fixture::index_for({0, 0}, 4 + int32_t(header.size()), msb()));
+        opened_table table(table_path(), "rb");
+        ASSERT_EQ(table.desc().is_open, 1);
+        EXPECT_EQ(table.desc().column_count, 2);
+        EXPECT_EQ(table.desc().row_count, 2);
+        for (int32_t n = 1; n <= 2; ++n) {
+            held_row row(fetch_row(n, table.desc()), table.desc());
+            EXPECT_NE(row.get(), nullptr) << "row " << n;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, RoundTrip, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "msb" : "lsb"; });
 

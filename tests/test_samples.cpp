@@ -2,7 +2,10 @@
 // samples/src gives the committed files byte for byte, and vpfbuild reads
 // its row text as documented.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -178,6 +181,45 @@ TEST(VpfBuild, ABadRowIsReportedWithItsLineAndLeavesNothingBehind) {
         EXPECT_FALSE(fs::exists(dir.path() / "tab"));
         EXPECT_FALSE(fs::exists(dir.path() / "tax"));
     }
+}
+
+// A build that fails leaves the table and index it was to replace as they
+// were, and nothing beside them; one that succeeds replaces both.
+TEST(VpfBuild, AFailedBuildLeavesTheOldTableAndIndex) {
+    const std::string definition = "L;t;-;ID=I,1,P,Id,-,-,-,:P=C,*,N,Points,-,-,-,:;\n";
+    fixture::temp_dir dir;
+    ASSERT_EQ(vpfbuild(dir, definition, "1|1 2\n").status, 0);
+    const auto table = fixture::read_file(dir.path() / "tab");
+    const auto index = fixture::read_file(dir.path() / "tax");
+    const run_result bad = vpfbuild(dir, definition, "1|1 2\n2|3\n");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(fixture::read_file(dir.path() / "tab"), table);
+    EXPECT_EQ(fixture::read_file(dir.path() / "tax"), index);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto &entry : fs::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 5u) << "table.def, table.rows, stderr.txt, tab, tax";
+    ASSERT_EQ(vpfbuild(dir, definition, "1|1 2\n2|3 4\n").status, 0);
+    table_desc rebuilt = vpf_open_table(dir.file("tab").c_str(), 1, "rb", nullptr);
+    EXPECT_EQ(rebuilt.row_count, 2);
+    close_table(&rebuilt);
+}
+
+// A device is written in place: a write that fails leaves it a device,
+// and no index of it behind.
+TEST(VpfBuild, ADeviceIsWrittenInPlaceAndNeverRemoved) {
+    fixture::temp_dir dir;
+    const std::string full = dir.file("full");
+    if (::geteuid() != 0 || ::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "making a device node needs root";
+    fixture::write_file(dir.file("table.def"),
+                        "L;t;-;ID=I,1,P,Id,-,-,-,:P=C,*,N,Points,-,-,-,:;\n");
+    fixture::write_file(dir.file("table.rows"), "1|1 2\n");
+    const program_runner::run_result result =
+        program_runner::run(VPFBUILD_PATH, {dir.file("table.def"), dir.file("table.rows"), full});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("vpfbuild: "), std::string::npos) << result.err;
+    EXPECT_TRUE(fs::is_character_file(full));
+    EXPECT_FALSE(fs::exists(dir.file("fulx")));
 }
 
 TEST(VpfBuild, HelpAndVersionAnswerOnStandardOutput) {

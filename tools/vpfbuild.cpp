@@ -43,7 +43,10 @@
 // answered on standard output), 1 on a bad input, 2 on a wrong command
 // line.  Every failure is one line on the standard error stream, "vpfbuild:
 // FILE: reason" (with the line number for a bad row); nothing is left
-// behind.
+// behind, and the files the table was to replace stay as they were: the
+// table and its index are written beside them and moved over them when
+// whole (an output that is not a regular file, a device say, is written
+// in place).
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -51,6 +54,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -59,6 +63,7 @@
 #include <vector>
 
 #include "column_types.h"
+#include "dump/staged_output.h"
 #include "vpftable.h"
 
 namespace {
@@ -408,15 +413,15 @@ std::string index_path_of(std::string table_path) {
     return table_path;
 }
 
-// Why the library could not create the table: its own message names no
-// reason, so the files are tried again for the system's.
+// Why the library could not create the table, said of the file the user
+// named: the library opened the staged copy of it or of its index.
 std::string open_failure(const char *output, library_messages &messages) {
     const std::string said = messages.take();
-    for (const std::string &path : {std::string(output), index_path_of(output)}) {
-        FILE *file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr) return system_error(path);
-        std::fclose(file);
-        std::remove(path.c_str());
+    const int32_t error = vpf_open_error();
+    if (error > 0) {
+        const std::string opened = vpf_open_error_path();
+        const bool index = !opened.empty() && opened.back() != std::string_view(output).back();
+        return (index ? index_path_of(output) : std::string(output)) + ": " + std::strerror(error);
     }
     return std::string(output) + ": cannot be created" + (said.empty() ? "" : " (" + said + ")");
 }
@@ -442,21 +447,34 @@ void build_table(const char *definition_path, const char *rows_path, const char 
     std::unique_ptr<char, decltype(&std::free)> definition(
         read_definition(definition_path, messages), &std::free);
     std::ifstream rows = open_rows(rows_path);
+    // The table and its index are written beside the output and put in
+    // its place when whole, so that a failure leaves the old files as
+    // they were.
+    dump::staged_output staged(output);
+    if (!staged.ready()) throw bad_input(std::string(output) + ": " + staged.error());
+    // Written in place (a device, say), a new index is still the tool's.
+    const std::string index = index_path_of(staged.path());
+    const bool new_index = staged.in_place() && !std::filesystem::exists(index);
     // A table that cannot be created is not on a disc to be inserted.
-    data_drive = output[0];
-    table_desc table = vpf_open_table(output, 1, "wb", definition.release());
+    data_drive = staged.path()[0];
+    table_desc table = vpf_open_table(staged.path().c_str(), 1, "wb", definition.release());
     if (!table.is_open) throw bad_input(open_failure(output, messages));
-    const bool has_index = table.index_file != nullptr;
     try {
         check_definition(table, definition_path, output, messages);
         write_rows(rows, rows_path, table);
     } catch (...) {
         close_table(&table);
-        std::remove(output);
-        if (has_index) std::remove(index_path_of(output).c_str());
+        if (new_index) std::remove(index.c_str());
         throw;
     }
-    close_table(&table);
+    errno = 0;
+    if (close_table_checked(&table) != 0) {
+        if (new_index) std::remove(index.c_str());
+        throw bad_input(std::string(output) + ": " +
+                        (errno != 0 ? std::strerror(errno) : "the table could not be written"));
+    }
+    if (const std::string reason = staged.commit(); !reason.empty())
+        throw bad_input(std::string(output) + ": " + reason);
 }
 
 // Whatever the library said about a failure that vpfbuild reports is added
@@ -486,26 +504,36 @@ constexpr const char *help =
     "Exit status: 0 when the table was written, 1 on a bad input (nothing is\n"
     "left behind), 2 on a wrong command line.\n";
 
+// The status of an answer on standard output: 1, with the reason said,
+// when it could not be written.
+int answered() {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "vpfbuild: write error: %s\n", std::strerror(error));
+    return 1;
+}
+
 // --help and --version, as the only argument, are answered on standard
-// output; true when one was.
-bool answer_option(int argc, char **argv) {
-    if (argc != 2) return false;
+// output; the exit status when one was, else -1.
+int answer_option(int argc, char **argv) {
+    if (argc != 2) return -1;
     const std::string_view option = argv[1];
+    errno = 0;
     if (option == "--help") {
         std::fputs(help, stdout);
-        return true;
+        return answered();
     }
     if (option == "--version") {
         std::printf("vpfbuild (vpftable) %s\n", vpftable_version());
-        return true;
+        return answered();
     }
-    return false;
+    return -1;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (answer_option(argc, argv)) return 0;
+    if (const int answer = answer_option(argc, argv); answer >= 0) return answer;
     if (argc == 2 && std::string_view(argv[1]).starts_with("--")) {
         std::fprintf(stderr, "vpfbuild: %s: no such option; %s\n", argv[1], usage);
         return 2;

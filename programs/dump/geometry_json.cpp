@@ -9,8 +9,8 @@ namespace dump {
 namespace {
 
 constexpr geometry_style json_style = {
-    [](char *at, float value) { return put_json_number(at, value); },
-    [](char *at, double value) { return put_json_number(at, value); },
+    [](char *at, float value) { return numbers::put_shortest<numbers::style::json>(at, value); },
+    [](char *at, double value) { return numbers::put_shortest<numbers::style::json>(at, value); },
     "[",
     ",",
     "]",

@@ -9,8 +9,8 @@ namespace dump {
 namespace {
 
 constexpr geometry_style wkt_style = {
-    [](char *at, float value) { return put_plain_number(at, value); },
-    [](char *at, double value) { return put_plain_number(at, value); },
+    [](char *at, float value) { return numbers::put_shortest<numbers::style::plain>(at, value); },
+    [](char *at, double value) { return numbers::put_shortest<numbers::style::plain>(at, value); },
     "",
     " ",
     "",

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace dump {
 
@@ -91,7 +92,8 @@ std::optional<row_range> parse_row_range(std::string_view text) {
         if (!first.empty() && !parse_number(first, range.first)) return std::nullopt;
         if (!last.empty() && !parse_number(last, range.last)) return std::nullopt;
     }
-    if (range.first < 1 || range.last < 0) return std::nullopt;
+    // A range that holds no row asks for nothing: as much a mistake as row 0.
+    if (range.first < 1 || range.last < range.first) return std::nullopt;
     return range;
 }
 
@@ -100,6 +102,26 @@ open_table::open_table(const program &tool, const std::string &path, library_mes
     table_ = vpf_open_table(path.c_str(), storage_file, "rb", nullptr);
     (void)messages.take_last();
     if (table_.is_open == 0) tool.report(path, open_failure_reason(path));
+}
+
+open_table::open_table(const program &tool, const table_input &input, library_messages &messages)
+    : path_(input.path()) {
+    if (!input.is_copy()) {
+        table_ = vpf_open_table(input.file().c_str(), storage_file, "rb", nullptr);
+        (void)messages.take_last();
+        if (table_.is_open == 0) tool.report(path_, open_failure_reason(input.file()));
+        return;
+    }
+    const int16_t saved_wait = std::exchange(wait_for_keys, int16_t(0));
+    table_ = vpf_open_table(input.file().c_str(), storage_file, "rb", nullptr);
+    wait_for_keys = saved_wait;
+    (void)messages.take_last();
+    if (table_.is_open != 0) return;
+    const std::string failed = vpf_open_error_path();
+    tool.report(path_, !failed.empty() && failed != input.file()
+                           ? "variable-length rows need their index file, which cannot come "
+                             "through a pipe"
+                           : open_failure_reason(input.file()));
 }
 
 void report_damaged_row(const program &tool, std::string_view path, int64_t n,

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "dump/table_input.h"
 #include "dump/tool_program.h"
 #include "vpftable.h"
 
@@ -42,7 +43,7 @@ struct row_range {
 };
 
 // Reads "FIRST-LAST", "FIRST-", "-LAST" or "N"; nullopt when the text is
-// none of these or FIRST is below 1.
+// none of these, FIRST is below 1 or LAST below FIRST.
 std::optional<row_range> parse_row_range(std::string_view text);
 
 // A table open for reading, closed at the end of scope.
@@ -51,6 +52,10 @@ public:
     // Opens path; when it fails, says why (the file, the system's reason,
     // or that it is not a table) and leaves is_open() false.
     open_table(const program &tool, const std::string &path, library_messages &messages);
+    // Opens the input's file, named by the path as given.  A copy from a
+    // pipe has no index beside it: a table of variable-length rows is
+    // refused with that reason, without the wait for a key.
+    open_table(const program &tool, const table_input &input, library_messages &messages);
     ~open_table() { close_table(&table_); }
     open_table(const open_table &) = delete;
     open_table &operator=(const open_table &) = delete;

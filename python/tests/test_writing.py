@@ -161,3 +161,25 @@ def test_a_table_that_cannot_reach_its_file(tmp_path):
         writer.close()
     assert writer.closed
     writer.close()
+
+
+def test_a_table_takes_the_place_of_the_old_one_only_when_whole(tmp_path):
+    """An exception out of the block leaves the old table and index as they
+    were, and nothing beside them; a table closed whole replaces both."""
+    path = tmp_path / "edg"
+    definition = "L;t;-;ID=I,1,P,Id,-,-,-,:P=C,*,N,Points,-,-,-,:;"
+    with vpftable.create(path, definition) as writer:
+        writer.append([1, [(1, 2)]])
+    table, index = path.read_bytes(), (tmp_path / "edx").read_bytes()
+    with pytest.raises(ValueError, match="column P"):
+        with vpftable.create(path, definition) as writer:
+            writer.append([1, [(1, 2)]])
+            writer.append([2, "no points"])
+    assert (path.read_bytes(), (tmp_path / "edx").read_bytes()) == (table, index)
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["edg", "edx"]
+    with vpftable.create(path, definition) as writer:
+        writer.append([1, [(1, 2)]])
+        writer.append([2, [(3, 4)]])
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["edg", "edx"]
+    with vpftable.open(path) as reread:
+        assert [row["ID"] for row in reread] == [1, 2]

@@ -1,6 +1,10 @@
 // The shortest decimal that reads back to a float, as digits and a power
-// of ten: Raffaello Giulietti's Schubfach method ("The Schubfach way to
-// render doubles", 2020) for binary32, on 64-bit integers.
+// of ten: how the numbers library chooses a float's digits, apart from
+// how they are laid out.  Two ways, which choose the same digits: Raffaello
+// Giulietti's Schubfach method ("The Schubfach way to render doubles",
+// 2020) for binary32, on 64-bit integers, for any float; and an exact one
+// for the floats from 1 to 2^24, most coordinates, which float_split.cpp
+// also takes four floats at a time.
 //
 // A positive float is c * 2^q.  Every real number in its rounding interval
 // (half-way to each neighbour; the ends belong to it when c is even, as
@@ -19,7 +23,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace dump::detail {
+#include "numbers/digits.h"
+
+namespace numbers::detail {
 
 // floor(e * log10(2)), floor(log10(3/4 * 2^e)) and floor(e * log2(10)),
 // exact for the exponents floats have (far beyond them, in fact).
@@ -226,4 +232,51 @@ inline float_decimal shortest_decimal(uint32_t magnitude_bits) {
     return shortest_decimal(c, regular_scales[biased], false);
 }
 
-}  // namespace dump::detail
+// The digits of a decimal written out, and how many: with trailing zeros
+// removed, the decimal is digits * 10^exponent.
+struct trimmed_decimal {
+    uint32_t digits;
+    int exponent;
+    int count;
+};
+
+inline trimmed_decimal trimmed(float_decimal decimal) {
+    while (decimal.digits % 10 == 0) {
+        decimal.digits /= 10;
+        ++decimal.exponent;
+    }
+    return {decimal.digits, decimal.exponent, digit_count(decimal.digits)};
+}
+
+// Floats from 1 to below 2^24 (biased exponents 127 to 150), most
+// coordinates among them, the short fixed way: the decimal's whole part is
+// the float's (a decimal that reaches the next whole number is that whole
+// number, which is shorter), the fraction at most 7 digits.  Whole numbers
+// go the general way.
+
+// Whether a float's bits, either sign, are for the short fixed way.
+inline bool takes_fixed_way(uint32_t bits) {
+    constexpr uint32_t first_fixed = first_exact_exponent << 23;
+    constexpr uint32_t end_fixed = (last_exact_exponent + 1) << 23;
+    return (bits & 0x7FFFFFFFu) - first_fixed < end_fixed - first_fixed;
+}
+
+// Such a float's whole part and its fraction's first eight decimals.
+struct fixed_decimal {
+    uint32_t whole;
+    uint32_t eighths;  // the fraction in units of 10^-8
+};
+
+// False for a whole number, or a decimal that reaches the next: rare.
+inline bool split_fixed(uint32_t magnitude_bits, fixed_decimal &parts) {
+    const uint32_t biased = magnitude_bits >> 23;
+    const uint32_t c = (magnitude_bits & 0x7FFFFFu) | 0x800000u;
+    const exact_scale &scale = exact_scales[biased - first_exact_exponent];
+    const float_decimal decimal = exact_shortest_decimal(c, scale);
+    const uint32_t whole = c >> scale.whole_shift;
+    const uint32_t fraction = decimal.digits - whole * scale.unit;
+    parts = {whole, fraction * scale.to_eight};
+    return fraction - 1 < scale.unit - 1;
+}
+
+}  // namespace numbers::detail

@@ -1,101 +1,33 @@
-// The short fixed form of many floats at once: coordinates come in long
-// runs of floats from 1 to 2^24, and for each the work up to the digits
-// (the shortest decimal's choice, the whole part, the fraction's eight
-// decimals and their length) is the same steps on other numbers.  Where
-// the processor has AVX2 four floats take those steps together, in vector
-// registers, while the floats split before them are laid out; elsewhere a
-// run is split two floats at a time, then laid out.  Laying out stays one
-// float at a time, since each has a length of its own.
-#pragma once
+#include "numbers/float_split.h"
 
-#include <array>
-#include <bit>
-#include <cstddef>
-#include <cstdint>
 #include <cstring>
 
-#include "dump/shortest_number.h"
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(NUMBERS_NO_VECTOR)
 #include <immintrin.h>
-#define DUMP_AVX2_SPLITS 1
-#define DUMP_AVX2 [[gnu::target("avx2")]]
+#define NUMBERS_AVX2_SPLITS 1
+#define NUMBERS_AVX2 [[gnu::target("avx2")]]
 #endif
 
-namespace dump {
+namespace numbers::detail {
 
-// What splitting gives for a run of up to most floats.  For the i-th,
-// digits[i]: the digit values of its fraction's eight decimals
-// (eight_digit_values); head[i]: in the low half twice its whole part, plus
-// one for a negative float, and in the high half the fraction's length,
-// the decimals up to the last that is not 0.  A float that does not take
-// the short fixed form (put_fixed_float's own test) has the low half
-// not_split and is written the general way.
-struct float_splits {
-    static constexpr int32_t most = 96;  // 32 positions of three axes
-    static constexpr uint32_t not_split = 0xFFFFFFFFu;
-    // Room for the four-float steps to run past the last float.
-    uint64_t digits[most + 4];
-    uint64_t head[most + 4];
-};
-
-// Splits count floats (at most float_splits::most) lying back to back from
-// values, in the processor's byte order: four at a time where the
-// processor has AVX2, else two.
-void split_floats(const void *values, int32_t count, float_splits &splits);
-
-namespace detail {
-
-// Splits count floats (at most float_splits::most) lying back to back from
-// values, in the processor's byte order, two at a time.
-void split_floats_portable(const void *values, int32_t count, float_splits &splits);
-
-// The same four at a time, where has_avx2_splits() says it can run.
-bool has_avx2_splits();
-void split_floats_avx2(const void *values, int32_t count, float_splits &splits);
-
-// "ddd." and "-ddd.": the sign, the whole part below 1024 and the point
-// of a float at entry twice its whole part, plus one for a negative; the
-// characters in the low bytes of the word as it lies in memory, their
-// count in the highest.
-inline constexpr uint32_t short_wholes = 1024;
-inline constexpr std::array<uint64_t, 2 *short_wholes> signed_whole_parts = [] {
-    std::array<uint64_t, 2 * short_wholes> parts{};
-    for (uint32_t entry = 0; entry < 2 * short_wholes; ++entry) {
-        const uint32_t whole = entry / 2;
-        unsigned char text[8] = {};
-        uint32_t length = 0;
-        if (entry % 2 != 0) text[length++] = '-';
-        const uint32_t digits = whole < 10 ? 1 : whole < 100 ? 2 : whole < 1000 ? 3 : 4;
-        for (uint32_t i = 0, rest = whole; i < digits; ++i, rest /= 10)
-            text[length + digits - 1 - i] = static_cast<unsigned char>('0' + rest % 10);
-        length += digits;
-        text[length++] = '.';
-        text[7] = static_cast<unsigned char>(length);
-        uint64_t word = 0;
-        for (int i = 0; i < 8; ++i) word |= uint64_t(text[little_endian ? i : 7 - i]) << (8 * i);
-        parts[entry] = word;
+void split_floats_portable(const void *values, int32_t count, float_splits &splits) {
+    const auto *bytes = static_cast<const unsigned char *>(values);
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, bytes + 4 * size_t(i), 4);
+        fixed_decimal parts = {};
+        const bool split = takes_fixed_way(bits) && split_fixed(bits & 0x7FFFFFFFu, parts);
+        const uint64_t digits = eight_digit_values(parts.eighths);
+        splits.digits[i] = digits;
+        splits.head[i] = split ? whole_entry(parts.whole, bits >> 31) |
+                                     uint64_t(significant_length(digits)) << 32
+                               : float_splits::not_split;
     }
-    return parts;
-}();
-
-// The length byte of a signed_whole_parts word.
-inline uint32_t head_length(uint64_t word) {
-    if constexpr (little_endian) return uint32_t(word >> 56);
-    return uint32_t(word & 0xFF);
 }
 
-// A float with a whole part of 1024 or more, or one not split, which
-// put(out, value) writes.
-template <typename Put>
-DUMP_OUT_OF_LINE char *put_rare_split(char *out, float value, uint32_t entry, uint64_t digits,
-                                      Put put) {
-    if (entry == float_splits::not_split) return put(out, value);
-    *out = '-';
-    return put_fixed_parts(out + (entry & 1), entry >> 1, digits);
-}
+#if defined(NUMBERS_AVX2_SPLITS)
 
-#if defined(DUMP_AVX2_SPLITS)
+namespace {
 
 // From 1 to 2^24 a float is c * 2^-d, d = 150 - biased from 0 to 23, and
 // split_fixed's scale has k = -ceil(d * log10(2)): the vector steps take
@@ -109,19 +41,18 @@ constexpr uint32_t power(uint32_t base, uint32_t exponent) {
     return result;
 }
 
-alignas(32) inline constexpr uint32_t fives[8] = {power(5, 0), power(5, 1), power(5, 2),
-                                                  power(5, 3), power(5, 4), power(5, 5),
-                                                  power(5, 6), power(5, 7)};
-alignas(32) inline constexpr uint32_t to_eights[8] = {power(10, 8), power(10, 7), power(10, 6),
-                                                      power(10, 5), power(10, 4), power(10, 3),
-                                                      power(10, 2), power(10, 1)};
+alignas(32) constexpr uint32_t fives[8] = {power(5, 0), power(5, 1), power(5, 2), power(5, 3),
+                                           power(5, 4), power(5, 5), power(5, 6), power(5, 7)};
+alignas(32) constexpr uint32_t to_eights[8] = {power(10, 8), power(10, 7), power(10, 6),
+                                               power(10, 5), power(10, 4), power(10, 3),
+                                               power(10, 2), power(10, 1)};
 
 // Floats at to at + 3 of the count lying from bytes, split into splits at
 // at, their fractions in units of 10^-8 in place of their digits:
 // exact_shortest_decimal and split_fixed step by step, in 64-bit lanes.
 // Past count, the lanes split zeros.
-DUMP_AVX2 DUMP_INLINE void split_four_avx2(const unsigned char *bytes, int32_t count,
-                                           float_splits &splits, int32_t at) {
+NUMBERS_AVX2 NUMBERS_INLINE void split_four_avx2(const unsigned char *bytes, int32_t count,
+                                                 float_splits &splits, int32_t at) {
     // The last floats by a masked load, which reads nothing past them.
     alignas(16) static constexpr int32_t lanes_in[8] = {-1, -1, -1, -1, 0, 0, 0, 0};
     const auto *start = reinterpret_cast<const int *>(bytes + 4 * size_t(at));
@@ -193,10 +124,10 @@ DUMP_AVX2 DUMP_INLINE void split_four_avx2(const unsigned char *bytes, int32_t c
 }
 
 // The digits of four fractions left by split_four_avx2, as
-// eight_digit_value_pair splits them, and their lengths.  A pass of its
+// eight_digit_values splits each, and their lengths.  A pass of its
 // own: two shorter chains of dependent steps let the processor overlap
 // more of them than one long one.
-DUMP_AVX2 DUMP_INLINE void digits_of_four_avx2(float_splits &splits, int32_t at) {
+NUMBERS_AVX2 NUMBERS_INLINE void digits_of_four_avx2(float_splits &splits, int32_t at) {
     auto *lanes = reinterpret_cast<__m256i *>(splits.digits + at);
     const __m256i eighths = _mm256_loadu_si256(lanes);
     const __m256i upper =
@@ -227,24 +158,44 @@ DUMP_AVX2 DUMP_INLINE void digits_of_four_avx2(float_splits &splits, int32_t at)
                         _mm256_or_si256(_mm256_loadu_si256(heads), _mm256_slli_epi64(length, 32)));
 }
 
-#endif
+constexpr bool places_match_scales() {
+    for (uint32_t d = 0; d <= last_exact_exponent - first_exact_exponent; ++d) {
+        const exact_scale &scale = exact_scales[last_exact_exponent - d - first_exact_exponent];
+        if (int(places_for(d)) != -scale.k || scale.whole_shift != d) return false;
+        if (scale.half * 2 != scale.multiplier) return false;
+        if (power(5, places_for(d)) << places_for(d) != scale.unit) return false;
+        if (to_eights[places_for(d)] != scale.to_eight) return false;
+    }
+    return true;
+}
+static_assert(places_match_scales());
 
-}  // namespace detail
+}  // namespace
 
-// The i-th float of a split run, as put_plain_number or put_json_number
-// (put) writes it.  Writes up to 16 bytes from out.
-template <typename Put>
-DUMP_INLINE char *put_split_float(char *out, float value, const float_splits &splits, int32_t i,
-                                  Put put) {
-    const uint64_t head = splits.head[i];
-    const auto entry = uint32_t(head);
-    if (entry >= 2 * detail::short_wholes) [[unlikely]]
-        return detail::put_rare_split(out, value, entry, splits.digits[i], put);
-    const uint64_t part = detail::signed_whole_parts[entry];
-    std::memcpy(out, &part, 8);
-    out += detail::head_length(part);
-    detail::put_digit_word(out, splits.digits[i] | detail::ascii_zeros);
-    return out + (head >> 32);
+bool has_vector_splits() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
 }
 
-}  // namespace dump
+NUMBERS_AVX2 void split_floats_vector(const void *values, int32_t count, float_splits &splits) {
+    const auto *bytes = static_cast<const unsigned char *>(values);
+    for (int32_t i = 0; i < count; i += 4) split_four_avx2(bytes, count, splits, i);
+    for (int32_t i = 0; i < count; i += 4) digits_of_four_avx2(splits, i);
+}
+
+#else
+
+bool has_vector_splits() { return false; }
+
+void split_floats_vector(const void *values, int32_t count, float_splits &splits) {
+    split_floats_portable(values, count, splits);
+}
+
+#endif
+
+void split_floats(const void *values, int32_t count, float_splits &splits) {
+    static const auto way = has_vector_splits() ? split_floats_vector : split_floats_portable;
+    way(values, count, splits);
+}
+
+}  // namespace numbers::detail

@@ -1,5 +1,6 @@
-// The dumps' own number conversions against the C library's printf: they
-// must agree byte for byte on every float and every 32-bit integer class.
+// The numbers library's "%f" and integer conversions against the C
+// library's printf: they must agree byte for byte on every float and every
+// 32-bit integer class.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "dump/number_format.h"
+#include "numbers/numbers.h"
 
 namespace {
 
 std::string fast_fixed(float value) {
-    char buffer[dump::fixed_room + 1];
-    return {buffer, dump::format_fixed(buffer, value)};
+    char buffer[numbers::printf_fixed_room + 1];
+    return {buffer, numbers::put_printf_fixed(buffer, value)};
 }
 
 std::string printf_fixed(float value) {
@@ -28,8 +29,8 @@ std::string printf_fixed(float value) {
 }
 
 std::string fast_long(int32_t value) {
-    char buffer[dump::long_room + 1];
-    return {buffer, dump::format_long(buffer, value)};
+    char buffer[numbers::integer_room + 1];
+    return {buffer, numbers::put_integer(buffer, value)};
 }
 
 std::string printf_long(int32_t value) {

@@ -155,6 +155,30 @@ def main():
           b"trailing line\n")
     write("text_definitions", "continued.def", b"L;d;-;ID=I,1,P,Id,:\\\r\nX=X,1,N,x,:;\\")
 
+    # The database target: the sample database's tables in the target's
+    # order of files, each after its length in two bytes.
+    def database_input(*files):
+        data = b""
+        for parts in files:
+            content = read("samples", "db", *parts) if parts else b""
+            data += struct.pack("<H", len(content)) + content
+        return data
+
+    trans = ("region", "trans")
+    write("database", "sample", database_input(
+        ("dht",), ("lat",), ("region", "lht"), ("region", "cat"), ("region", "grt"),
+        ("region", "tileref", "tileref.aft"), ("region", "tileref", "fbr"),
+        trans + ("fcs",), trans + ("fca",), trans + ("int.vdt",), trans + ("char.vdt",),
+        trans + ("roadl.lft",), trans + ("roadl.lfx",), ("region", "lineage.doc"),
+        ("region", "lineage.dox"), trans + ("n", "w", "edg"), trans + ("n", "w", "edx")))
+    # Under 4 KiB, as CI's runs take them: the header tables left out.
+    write("database", "hydro", database_input(
+        (), ("lat",), (), ("region", "cat"), (),
+        ("region", "tileref", "tileref.aft"), ("region", "tileref", "fbr"),
+        ("region", "hydro", "fcs"), ("region", "hydro", "fca"), ("region", "hydro", "int.vdt"),
+        ("region", "hydro", "char.vdt"), ("region", "hydro", "lakea.aft"), (), (), (),
+        ("region", "hydro", "s", "w", "edg"), ("region", "hydro", "s", "w", "edx")))
+
 
 if __name__ == "__main__":
     main()

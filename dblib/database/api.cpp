@@ -51,7 +51,8 @@ vpfdb_status open_place(vpfdb *db, const place &where, const vpfdb_tile *tile, d
         if (!dir.is_open()) break;
         std::string name = names[i];
         if (i >= where.size()) {
-            const entry *found = find_entry(list_entries(dir), name);
+            const std::vector<entry> entries = list_entries(dir);
+            const entry *found = find_entry(entries, name);
             if (found == nullptr)
                 return fail(db, VPFDB_NOT_FOUND, joined(path, name) + ": directory not found");
             name = found->name;

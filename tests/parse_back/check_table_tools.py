@@ -443,9 +443,7 @@ def check_samples(work):
         check(len(dumped) == rows, name + ": rows dumped")
     tree = os.path.join(work, "tree")
     for where in ("a", os.path.join("b", "c")):
-        # The flat sample tables alone, not the sample database below them.
-        shutil.copytree(SAMPLES, os.path.join(tree, where),
-                        ignore=shutil.ignore_patterns("src", "*.sh", "db"))
+        shutil.copytree(SAMPLES, os.path.join(tree, where), ignore=shutil.ignore_patterns("src", "*.sh", "db"))
     listing = loads(run(TABINFO, "--json", tree))
     paths = [item["path"] for item in listing]
     wanted = sorted(os.path.join(tree, where, name) for where in ("a", os.path.join("b", "c"))

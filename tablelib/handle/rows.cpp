@@ -76,8 +76,9 @@ void decode_keys(vpfh_table &table) {
 int64_t decode_within(vpfh_table &table, std::span<const unsigned char> bytes,
                       vpf::value_stop &stop) {
     table.row_data.reserve(size_t(table.fixed_room + table.room_per_stored_byte * bytes.size()));
-    return vpf::decode_values(table.steps, table.swapping, table.schema.msb_first, bytes,
-                              table.fields.data(), table.row_data.data(), &stop);
+    return vpf::decode_values({table.steps.data(), table.steps.size()}, table.swapping,
+                              table.schema.msb_first, bytes, table.fields.data(),
+                              table.row_data.data(), &stop);
 }
 
 vpfh_status read_failure(vpfh_table &table, int error) {

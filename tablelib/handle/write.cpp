@@ -56,15 +56,12 @@ bool settle_widths(vpfh_key &key) {
 // Bytes of a row on their way: numbers in the table's byte order.
 class row_encoder {
 public:
-    row_encoder(heap_vector<unsigned char> &out, const vpfh_table &table)
+    row_encoder(byte_buffer &out, const vpfh_table &table)
         : out_(out), swapping_(table.swapping), msb_first_(table.schema.msb_first) {
         out_.clear();
     }
 
-    void bytes(const void *from, size_t size) {
-        const auto *at = static_cast<const unsigned char *>(from);
-        out_.insert(out_.end(), at, at + size);
-    }
+    void bytes(const void *from, size_t size) { out_.append(from, size); }
     void word(uint32_t value) {
         if (swapping_) value = __builtin_bswap32(value);
         bytes(&value, sizeof value);
@@ -92,7 +89,7 @@ private:
         }
     }
 
-    heap_vector<unsigned char> &out_;
+    byte_buffer &out_;
     bool swapping_;
     bool msb_first_;
 };
@@ -250,8 +247,8 @@ vpfh_status set_elements(vpfh_table &table, int32_t col, const void *elements, i
     if (uint64_t(count) * width > uint64_t(std::numeric_limits<int32_t>::max()))
         return refuse(table, col, "the value is too large for a row");
     pending_value &value = table.pending[size_t(col)];
-    const auto *from = static_cast<const unsigned char *>(elements);
-    value.bytes.assign(from, from + size_t(count) * width);
+    value.bytes.clear();
+    value.bytes.append(elements, size_t(count) * width);
     if (type.form == vpf::value_form::key_triplets) {
         for (int32_t i = 0; i < count; ++i) {
             vpfh_key key;

@@ -82,7 +82,8 @@ int64_t decode_within(vpfh_table &table, std::span<const unsigned char> bytes,
 }
 
 vpfh_status read_failure(vpfh_table &table, int error) {
-    return fail(table, VPFH_READ_FAILED, table.path.c_str(), error, "%s", std::strerror(error));
+    return fail(table, VPFH_READ_FAILED, table.path.c_str(), error, "%s",
+                vpf::handle::reason_text(error).text);
 }
 
 // Row n, 1 to row_count.  A row whose stored length (from the index or

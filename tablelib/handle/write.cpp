@@ -196,6 +196,11 @@ vpfh_status create(vpfh_table &table, const char *path, const char *definition) 
     if (table.schema.record_length == 0 || table.schema.columns.empty())
         return fail(table, VPFH_BAD_ARGUMENT, path, 0,
                     "the definition defines no column that holds data");
+    // A name ending in the index letter would make the table its own index.
+    if (table.schema.record_length < 0 && index_path_of(table.path) == table.path)
+        return fail(table, VPFH_BAD_ARGUMENT, path, 0,
+                    "a table of variable-length rows whose name ends in 'x' would be its own "
+                    "index");
     table.swapping = (std::endian::native == std::endian::little) == table.schema.msb_first;
     table.pending.resize(table.schema.columns.size());
     const vpfh_status status = create_files(table, text);

@@ -397,6 +397,7 @@ TEST(HandleStatus, IndexDamaged) {
         const vpfh_row *row = nullptr;
         EXPECT_EQ(vpfh_row_at(h.table, 2, &row), VPFH_INDEX_DAMAGED);
         EXPECT_EQ(vpfh_error_row(h.table), 2);
+        EXPECT_EQ(std::string(vpfh_error_path(h.table)), index_path);
         ASSERT_EQ(vpfh_next(h.table, &row), VPFH_OK);
         expect_every_type_row(h.table, row, 3);
     }

@@ -167,6 +167,7 @@ vpfh_status read_index(vpfh_table &table, const open_request &request, const cha
         }
     }
     table.row_count = count;
+    table.index_path = std::move(path);
     return VPFH_OK;
 }
 

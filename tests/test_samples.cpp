@@ -186,7 +186,16 @@ TEST(VpfBuild, ABadRowIsReportedWithItsLineAndLeavesNothingBehind) {
         {"2|Main|1 2 3|64:1,0,0",
          "table.rows:2: column PTS: a coordinate needs 2 numbers: \"1 2 3\""},
         {"2|Main|1 2|64:1,0",
-         "table.rows:2: column KEY: a key triplet is codes:row,tile,ext: \"64:1,0\""},
+         "table.rows:2: column KEY: a key triplet is codes:row,tile,ext or row,tile,ext: "
+         "\"64:1,0\""},
+        {"2|Main|1 2|0x40:300,0,0",
+         "table.rows:2: column KEY: the row id 300 does not fit its size code: it has 1 byte"},
+        {"2|Main|1 2|0x40:-1,0,0",
+         "table.rows:2: column KEY: the row id -1 does not fit its size code: it has 1 byte"},
+        {"2|Main|1 2|0xC0:300,5,9",
+         "table.rows:2: column KEY: the tile id 5 does not fit its size code: it is absent"},
+        {"2|Main|1 2|0x60:1,65536,0",
+         "table.rows:2: column KEY: the tile id 65536 does not fit its size code: it has 2 bytes"},
         {"2|Main|1 2|0x100:1,0,0", "table.rows:2: column KEY: size codes are one byte: \"0x100\""},
     };
     for (const bad_row &c : cases) {
@@ -239,6 +248,33 @@ TEST(VpfBuild, ADeviceIsWrittenInPlaceAndNeverRemoved) {
     EXPECT_NE(result.err.find("vpfbuild: "), std::string::npos) << result.err;
     EXPECT_TRUE(fs::is_character_file(full));
     EXPECT_FALSE(fs::exists(dir.file("fulx")));
+}
+
+// Key triplets given without size codes are stored in the narrowest widths
+// that hold their ids; given with them, ids that fit are stored as given.
+TEST(VpfBuild, KeyTripletsWithoutSizeCodesTakeTheWidthsThatFit) {
+    fixture::temp_dir dir;
+    ASSERT_EQ(vpfbuild(dir, "L;t;-;ID=I,1,P,Id,-,-,-,:K=K,*,N,-,-,-,-,:;\n",
+                       "1|300,-,9;-,-,70000;0xFC:4294967295,65535,255\n")
+                  .status,
+              0);
+    table_desc table = vpf_open_table(dir.file("tab").c_str(), 1, "rb", nullptr);
+    table_row row = fetch_row(1, table);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row[1].count, 3);
+    key_triplet keys[3];
+    std::memcpy(keys, row[1].data, sizeof keys);
+    EXPECT_EQ(keys[0].size_codes, 0x84);
+    EXPECT_EQ(keys[0].row_id, 300);
+    EXPECT_EQ(keys[0].external_id, 9);
+    EXPECT_EQ(keys[1].size_codes, 0x0C);
+    EXPECT_EQ(keys[1].external_id, 70000);
+    EXPECT_EQ(keys[2].size_codes, 0xFC);
+    EXPECT_EQ(keys[2].row_id, -1);
+    EXPECT_EQ(keys[2].tile_id, 65535);
+    EXPECT_EQ(keys[2].external_id, 255);
+    release_row(row, table);
+    close_table(&table);
 }
 
 TEST(VpfBuild, HelpAndVersionAnswerOnStandardOutput) {

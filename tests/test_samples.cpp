@@ -277,6 +277,38 @@ TEST(VpfBuild, KeyTripletsWithoutSizeCodesTakeTheWidthsThatFit) {
     close_table(&table);
 }
 
+// What the library would change of a definition without a word: a name
+// given twice is refused, naming the line and the column, and nothing is
+// written; a description cut to 80 characters, a tab dropped from an item
+// and a count written -1 are built with a warning each.
+TEST(VpfBuild, ADefinitionIsNotChangedWithoutAWord) {
+    fixture::temp_dir dir;
+    const run_result twice = vpfbuild(dir,
+                                      "# two columns named NAME\n"
+                                      "L;t;-;ID=I,1,P,Id,-,-,-,:NAME=T,*,N,-,-,-,-,:\\\n"
+                                      "NAME=I,1,N,-,-,-,-,:;\n",
+                                      "1|a|2\n");
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(twice.errors, "vpfbuild: " + dir.file("table.def") +
+                                ":3: column NAME: the name is given twice (columns 1 and 2)\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "tab"));
+
+    const std::string long_description(81, 'd');
+    const run_result warned =
+        vpfbuild(dir,
+                 "L;t;-;ID=I,1,P,Id,-,-,-,:NAME=T,-1,N,Na\tme,-,-,-,:\\\nP=C,*,N," +
+                     long_description + ",-,-,-,:;\n",
+                 "1|a|1 2\n");
+    EXPECT_EQ(warned.status, 0);
+    const std::string at = "vpfbuild: " + dir.file("table.def");
+    EXPECT_EQ(warned.errors,
+              at + ":1: column NAME: the count -1 is taken for a variable count ('*')\n" + at +
+                  ":1: column NAME: a tab in the description is dropped\n" + at +
+                  ":2: column P: the description has 81 characters; the reader keeps the first "
+                  "80\n");
+    EXPECT_TRUE(fs::exists(dir.path() / "tab"));
+}
+
 TEST(VpfBuild, HelpAndVersionAnswerOnStandardOutput) {
     const program_runner::run_result help = program_runner::run(VPFBUILD_PATH, {"--help"});
     EXPECT_EQ(help.status, 0);

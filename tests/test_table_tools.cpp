@@ -405,6 +405,32 @@ TEST(TableTools, AShortIndexIsDamageInEveryProgram) {
     EXPECT_EQ(tables.run(TABCOORDS_PATH, {"dmg"}).out, "END");
 }
 
+// A table written by others may give a name twice: JSON keeps every value,
+// the later column under the name with a suffix no column has, and tabinfo
+// says so.
+TEST(TableTools, ANameGivenTwiceKeepsBothValuesInJson) {
+    const table_dir tables;
+    fixture::bytes row;
+    row.i32(1).i32(1).text("a").i32(1).text("b").i32(7).f32(1).f32(2);
+    tool_tables::write_table(
+        tables.file("twice"),
+        "L;Twice;-;ID=I,1,P,Id,-,-,-,:NAME=T,*,N,First,-,-,-,:"
+        "NAME=T,*,N,Second,-,-,-,:NAME_2=I,1,N,Taken,-,-,-,:P=C,1,N,At,-,-,-,:;",
+        false, {row}, true);
+    EXPECT_EQ(tables.run(TABDUMP_PATH, {"--format", "jsonl", "twice"}).out,
+              "{\"row\":1,\"ID\":1,\"NAME\":\"a\",\"NAME_3\":\"b\",\"NAME_2\":7,\"P\":[1,2]}\n");
+    EXPECT_NE(tables.run(TABDUMP_PATH, {"--format", "geojson", "twice"})
+                  .out.find("\"properties\":{\"NAME\":\"a\",\"NAME_3\":\"b\",\"NAME_2\":7}"),
+              std::string::npos);
+    EXPECT_EQ(tables.run(TABDUMP_PATH, {"--format", "csv", "twice"}).out.substr(0, 22),
+              "ID,NAME,NAME,NAME_2,P\r");
+    const run_result info = tables.run(TABINFO_PATH, {"twice"});
+    EXPECT_EQ(info.status, 0);
+    EXPECT_NE(info.out.find("\nrepeated name: column 2 is named NAME too; JSON names it NAME_3\n"),
+              std::string::npos)
+        << info.out;
+}
+
 // A file that is not a table: the reason says so, and nothing is written.
 TEST(TableTools, AFileThatIsNotATableIsSaidToBeNone) {
     const table_dir tables;

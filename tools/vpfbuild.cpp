@@ -66,6 +66,7 @@
 #include <vector>
 
 #include "column_types.h"
+#include "definition_check.h"
 #include "dump/staged_output.h"
 #include "vpftable.h"
 
@@ -426,10 +427,30 @@ private:
 
 std::string system_error(const std::string &path) { return path + ": " + std::strerror(errno); }
 
+// What the library would change of the definition without a word: a name
+// given twice is refused, the rest warned of on the standard error stream.
+void check_definition_text(const char *path, FILE *file) {
+    for (const vpfbuild::definition_note &note : vpfbuild::check_definition(file)) {
+        const std::string where = std::string(path) + ":" + std::to_string(note.line) + ": " +
+                                  (note.column.empty() ? "" : "column " + note.column + ": ");
+        if (note.refused) throw bad_input(where + note.reason);
+        std::fprintf(stderr, "vpfbuild: %s%s\n", where.c_str(), note.reason.c_str());
+    }
+}
+
 char *read_definition(const char *path, library_messages &messages) {
     FILE *file = std::fopen(path, "r");
     if (file == nullptr) throw bad_input(system_error(path));
     char *definition = read_text_defstr(file, messages.stream());
+    if (definition != nullptr) {
+        try {
+            check_definition_text(path, file);
+        } catch (...) {
+            std::free(definition);
+            std::fclose(file);
+            throw;
+        }
+    }
     std::fclose(file);
     (void)messages.take();  // its own words, "No definition string", say less than these
     if (definition == nullptr) {

@@ -55,7 +55,7 @@ class _Layout:
     __slots__ = ("names", "positions", "geometry_position", "geometry_single", "integer_arrays")
 
     def __init__(self, columns: list[Column], geometry_position: Optional[int]) -> None:
-        self.names = [column.name for column in columns]
+        self.names = _unique_names([column.name for column in columns])
         #: (position, null value) of the integer columns of other than one
         #: element, whose arrays are masked where an element is null
         self.integer_arrays = [
@@ -70,6 +70,27 @@ class _Layout:
         self.geometry_single = (
             geometry_position is not None and columns[geometry_position].count == 1
         )
+
+
+def _unique_names(names: list[str]) -> list[str]:
+    """The names as keys that differ: a name given again (by a table written
+    by others) is suffixed _2, _3, ..., so that every value is kept."""
+    taken = set(names)
+    unique: list[str] = []
+    seen: dict[str, int] = {}
+    for name in names:
+        times = seen.get(name, 0) + 1
+        seen[name] = times
+        if times == 1:
+            unique.append(name)
+            continue
+        key = f"{name}_{times}"
+        while key in taken:
+            times += 1
+            key = f"{name}_{times}"
+        taken.add(key)
+        unique.append(key)
+    return unique
 
 
 class Row(Mapping[str, Any]):

@@ -299,8 +299,8 @@ def create(path: PathLike, definition: str) -> Writer:
     """Creates a table from a header definition text, the one the library
     takes (``L;description;narrative;ID=I,1,P,Row Identifier,-,-,-,:...;``,
     ending with ';').  A definition the library rejects raises
-    NotATableError and creates no file; a file that cannot be created
-    raises OSError.
+    NotATableError and creates no file, and so does a column name given
+    twice (ValueError); a file that cannot be created raises OSError.
 
     The table and its index are written beside ``path`` and take the place
     of the files there only when :meth:`Writer.close` completes them; an
@@ -321,5 +321,17 @@ def create(path: PathLike, definition: str) -> Writer:
         if error == _vpftable.NOT_A_TABLE:
             raise NotATableError(os.fsdecode(encoded), _message_text(messages))
         raise _open_error(encoded, error, staging.public_name(error_path), messages)
+    names = [definition[0] for definition in writer.columns()]
+    for position, name in enumerate(names):
+        if name in names[:position]:
+            try:
+                writer.close()
+            except OSError:
+                pass
+            staging.abandon()
+            first = names.index(name)
+            raise ValueError(
+                f"column {name}: the name is given twice (columns {first} and {position})"
+            )
     _warn(messages, stacklevel=2)
     return Writer(writer, os.fsdecode(encoded), staging)

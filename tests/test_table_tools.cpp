@@ -431,6 +431,36 @@ TEST(TableTools, ANameGivenTwiceKeepsBothValuesInJson) {
         << info.out;
 }
 
+// A table cut short names its first ten damaged rows one by one and the
+// rest in one line at the end, once for tabplot's two walks too.
+TEST(TableTools, ATableCutShortNamesTenDamagedRowsThenCountsTheRest) {
+    const table_dir tables;
+    for (const int rows : {13, 1020}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        std::vector<fixture::bytes> made;
+        for (int n = 1; n <= rows; ++n)
+            made.push_back(fixture::bytes().i32(n).i32(1).f32(1).f32(2));
+        tool_tables::write_table(tables.file("cut"),
+                                 "L;Cut;-;ID=I,1,P,Id,-,-,-,:P=C,*,N,At,-,-,-,:;", false, made,
+                                 true);
+        fixture::byte_string table = fixture::read_file(tables.file("cut"));
+        table.resize(table.size() - size_t(rows - 2) * 16);  // rows 3 on are gone
+        fixture::write_file(tables.file("cut"), table);
+        const std::string summary =
+            rows == 13 ? ": cut: 1 more row could not be read (row 13)\n"
+                       : ": cut: 1,008 more rows could not be read (rows 13 to 1,020)\n";
+        for (const char *program : {TABDUMP_PATH, TABINFO_PATH, TABPLOT_PATH}) {
+            const std::string name = name_of(program);
+            const run_result result = tables.run(program, {"cut"});
+            EXPECT_EQ(result.status, 2) << name;
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 11) << result.err;
+            EXPECT_EQ(result.err.rfind(name + ": cut: row 3: ", 0), 0u) << result.err;
+            EXPECT_NE(result.err.find(name + ": cut: row 12: "), std::string::npos) << result.err;
+            EXPECT_TRUE(result.err.ends_with(name + summary)) << result.err;
+        }
+    }
+}
+
 // A file that is not a table: the reason says so, and nothing is written.
 TEST(TableTools, AFileThatIsNotATableIsSaidToBeNone) {
     const table_dir tables;

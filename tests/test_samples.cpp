@@ -327,6 +327,7 @@ TEST(VpfBuild, EachFailureIsOneLineWithTheFileAndTheReason) {
     const std::string d = dir.path().string() + "/";
     fixture::write_file(d + "good.def", "L;t;-;ID=I,1,P,Id,-,-,-,:P=C,*,N,Points,-,-,-,:;\n");
     fixture::write_file(d + "good.rows", "1|1 2\n");
+    fixture::write_file(d + "in.x", "1|1 2\n");
     fixture::write_file(d + "badtype.def", "L;t;-;ID=I,1,P,Id,-,-,-,:V=Q,1,N,Value,-,-,-,:;\n");
     fixture::write_file(d + "noid.def", "L;t;-;id=I,1,P,Id,-,-,-,:;\n");
     fixture::write_file(d + "comment.def", "# nothing but a comment\n");
@@ -340,6 +341,10 @@ TEST(VpfBuild, EachFailureIsOneLineWithTheFileAndTheReason) {
     const failure cases[] = {
         {{"only", "two"}, 2, "vpfbuild: 2 arguments given, 3 wanted" + usage},
         {{"--halp"}, 2, "vpfbuild: --halp: no such option" + usage},
+        {{d + "good.def", d + "good.rows", d + "good.rows"},
+         2,
+         "vpfbuild: " + d + "good.rows: is an input\n"},
+        {{d + "good.def", d + "in.x", d + "in.y"}, 2, "vpfbuild: " + d + "in.x: is an input\n"},
         {{d + "good.def", d + "good.rows", ""},
          2,
          "vpfbuild: the output table's path is empty" + usage},

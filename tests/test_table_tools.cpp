@@ -262,6 +262,9 @@ TEST(TableTools, AnOutputReplacesItsFileOnlyWhenTheRunDidNotFail) {
         EXPECT_EQ(program_runner::read_text(keep), tables.run(program, {"lev"}).out);
         EXPECT_EQ(std::filesystem::status(keep).permissions(), std::filesystem::perms(0640));
         EXPECT_EQ(names_in(tables.file("")), before) << "nothing left beside the output";
+        // Standard output, here a file, is the stream given, not a file beside it.
+        EXPECT_EQ(tables.run(program, {"-o", "/dev/stdout", "lev"}).out,
+                  tables.run(program, {"lev"}).out);
     }
 }
 

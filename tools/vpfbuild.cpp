@@ -601,6 +601,13 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "vpfbuild: the output table's path is empty; %s\n", usage);
         return 2;
     }
+    // The table, or its index, put over the definition or the rows.
+    for (const std::string &written : {std::string(argv[3]), index_path_of(argv[3])}) {
+        if (dump::same_file(written, argv[1]) || dump::same_file(written, argv[2])) {
+            std::fprintf(stderr, "vpfbuild: %s: is an input\n", written.c_str());
+            return 2;
+        }
+    }
     try {
         return build(argv[1], argv[2], argv[3]);
     } catch (const bad_input &problem) {

@@ -188,6 +188,13 @@ def test_a_table_takes_the_place_of_the_old_one_only_when_whole(tmp_path):
     assert sorted(p.name for p in tmp_path.iterdir()) == ["edg", "edx"]
     with vpftable.open(path) as reread:
         assert [row["ID"] for row in reread] == [1, 2]
+    # A writer dropped open completes its table, as a close does.
+    writer = vpftable.create(path, definition)
+    writer.append([7, [(1, 2)]])
+    del writer
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["edg", "edx"]
+    with vpftable.open(path) as reread:
+        assert [row["ID"] for row in reread] == [7]
 
 
 def test_a_name_given_twice_is_refused_and_read_back_under_a_suffix(tmp_path):

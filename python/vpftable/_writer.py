@@ -7,13 +7,14 @@ import math
 import operator
 import os
 import struct
+import warnings
 from collections.abc import Mapping, Sequence
 from typing import Any, Optional, Union
 
 import numpy as np
 
 from . import _vpftable
-from ._errors import NotATableError
+from ._errors import NotATableError, TableWarning
 from ._staging import Staging
 from ._table import NULL_INT, NULL_SHORT, PathLike, _message_text, _open_error, _warn
 from ._types import Column
@@ -287,8 +288,14 @@ class Writer:
             self.close()
 
     def __del__(self) -> None:
-        if getattr(self, "_staging", None) is not None and not self.closed:
-            self.discard()
+        # A writer dropped open completes its table, as one closed does
+        # (with a warning when the rows did not reach the files).
+        if getattr(self, "_staging", None) is None or self.closed:
+            return
+        try:
+            self.close()
+        except OSError as error:
+            warnings.warn(str(error), TableWarning, stacklevel=2)
 
     def __repr__(self) -> str:
         state = "closed " if self.closed else ""

@@ -262,17 +262,18 @@ TEST(VpfBuild, KeyTripletsWithoutSizeCodesTakeTheWidthsThatFit) {
     table_row row = fetch_row(1, table);
     ASSERT_NE(row, nullptr);
     ASSERT_EQ(row[1].count, 3);
+    // Members of the packed record are compared as copies.
     key_triplet keys[3];
     std::memcpy(keys, row[1].data, sizeof keys);
-    EXPECT_EQ(keys[0].size_codes, 0x84);
-    EXPECT_EQ(keys[0].row_id, 300);
-    EXPECT_EQ(keys[0].external_id, 9);
-    EXPECT_EQ(keys[1].size_codes, 0x0C);
-    EXPECT_EQ(keys[1].external_id, 70000);
-    EXPECT_EQ(keys[2].size_codes, 0xFC);
-    EXPECT_EQ(keys[2].row_id, -1);
-    EXPECT_EQ(keys[2].tile_id, 65535);
-    EXPECT_EQ(keys[2].external_id, 255);
+    EXPECT_EQ(int64_t(keys[0].size_codes), 0x84);
+    EXPECT_EQ(int64_t(keys[0].row_id), 300);
+    EXPECT_EQ(int64_t(keys[0].external_id), 9);
+    EXPECT_EQ(int64_t(keys[1].size_codes), 0x0C);
+    EXPECT_EQ(int64_t(keys[1].external_id), 70000);
+    EXPECT_EQ(int64_t(keys[2].size_codes), 0xFC);
+    EXPECT_EQ(int64_t(keys[2].row_id), -1);
+    EXPECT_EQ(int64_t(keys[2].tile_id), 65535);
+    EXPECT_EQ(int64_t(keys[2].external_id), 255);
     release_row(row, table);
     close_table(&table);
 }

@@ -262,6 +262,14 @@ TEST(TableTools, AnOutputReplacesItsFileOnlyWhenTheRunDidNotFail) {
         EXPECT_EQ(program_runner::read_text(keep), tables.run(program, {"lev"}).out);
         EXPECT_EQ(std::filesystem::status(keep).permissions(), std::filesystem::perms(0640));
         EXPECT_EQ(names_in(tables.file("")), before) << "nothing left beside the output";
+        // A link keeps pointing where it did; the file it names is replaced.
+        std::filesystem::remove(tables.file("link"));
+        std::filesystem::create_symlink("keep.txt", tables.file("link"));
+        fixture::write_file(keep, std::string_view("kept\n"));
+        EXPECT_EQ(tables.run(program, {"-o", "link", "lfx"}).status, 0);
+        EXPECT_TRUE(std::filesystem::is_symlink(tables.file("link")));
+        EXPECT_EQ(program_runner::read_text(keep), tables.run(program, {"lfx"}).out);
+        std::filesystem::remove(tables.file("link"));
         // Standard output, here a file, is the stream given, not a file beside it.
         EXPECT_EQ(tables.run(program, {"-o", "/dev/stdout", "lev"}).out,
                   tables.run(program, {"lev"}).out);

@@ -194,13 +194,16 @@ def _dump(path):
     return schema, rows
 
 
-def test_producer_threads_give_the_same_rows_and_order(written, tmp_path):
+@pytest.mark.parametrize("way", ["queue", "parts", "shared-parts"])
+def test_producer_threads_give_the_same_rows_and_order(written, tmp_path, way):
     for producers, batch in ((1, 1), (4, 1), (3, 2)):
-        path = str(tmp_path / f"queued_{producers}_{batch}.gpkg")
-        run = fd.write(classes(), path, "--producers", str(producers), "--batch", str(batch),
-                       "--last-change", LAST_CHANGE)
+        path = str(tmp_path / f"{way}_{producers}_{batch}.gpkg")
+        options = [] if way == "queue" else [f"--{way}"]
+        run = fd.write(classes(), path, *options, "--producers", str(producers), "--batch",
+                       str(batch), "--last-change", LAST_CHANGE)
         assert run.returncode == 0, run.stderr
         assert _dump(path) == _dump(written)
+        assert gpkg_checklist.check(path) == []
 
 
 def test_a_failed_write_leaves_the_old_file_and_no_other(tmp_path):

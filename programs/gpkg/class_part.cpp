@@ -18,6 +18,7 @@ struct class_part::state {
     table_summary summary;
     result failure;
     std::mutex turn;
+    bool finished = false;
 
     result fail(result r) {
         if (failure.ok()) failure = std::move(r);
@@ -79,12 +80,18 @@ result class_part::finish() {
     if (sqlite3_close(s.db.get()) != SQLITE_OK)
         return s.fail(sqlite_failure(s.db.get(), "closing"));
     (void)s.db.release();
+    s.finished = true;
     return {};
 }
+
+bool class_part::finished() const { return state_->finished && !state_->file.path().empty(); }
 
 const std::string &class_part::path() const { return state_->file.path(); }
 const std::string &class_part::table_name() const { return state_->table; }
 const table_summary &class_part::summary() const { return state_->summary; }
-void class_part::remove() { state_->file.remove(); }
+void class_part::remove() {
+    state_->file.remove();
+    state_->finished = false;
+}
 
 }  // namespace gpkg

@@ -35,6 +35,8 @@ public:
     // the writer.
     result finish();
 
+    // Whether finish() succeeded and the part is there to be copied.
+    bool finished() const;
     const std::string &path() const;
     const std::string &table_name() const;
     const table_summary &summary() const;

@@ -245,9 +245,9 @@ result writer::import_part(int32_t class_id, class_part &part) {
     if (result r = s.usable(); !r.ok()) return r;
     if (class_id < 0 || size_t(class_id) >= s.classes.size() ||
         s.classes[size_t(class_id)].finished ||
-        part.table_name() != s.classes[size_t(class_id)].definition.table_name)
+        part.table_name() != s.classes[size_t(class_id)].definition.table_name || !part.finished())
         return result::failure("a part for class " + std::to_string(class_id) +
-                               ", which is not open or is another");
+                               ", which is not open or is another, or a part not finished");
     feature_class &c = s.classes[size_t(class_id)];
     try {
         // A database is attached outside a transaction.  The R-tree's

@@ -32,7 +32,7 @@ class feature_queue {
 public:
     // The writer must be open with its classes added; it is the queue's
     // thread's until close().
-    explicit feature_queue(writer &out, size_t bound_bytes = size_t(32) << 20);
+    explicit feature_queue(writer &out, size_t bound_bytes = size_t(16) << 20);
     // Without close(), stops the queue's thread after what is queued and
     // leaves the writer unfinished (its destructor drops the file).
     ~feature_queue();

@@ -1,9 +1,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "dump/shortest_number.h"
 #include "dump/text_encoding.h"
 #include "gpkg/row_values.h"
+#include "numbers/numbers.h"
 
 namespace gpkg {
 
@@ -22,12 +22,8 @@ std::string_view trimmed(const char *text, int32_t length) {
 
 template <typename Number>
 void json_number(std::string &out, Number value) {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    char digits[dump::shortest_room];
-    out.append(digits, dump::format_shortest(digits, value));
+    char digits[numbers::number_room];
+    out.append(digits, numbers::put_shortest<numbers::style::json>(digits, value));
 }
 
 void json_key(std::string &out, const vpfh_key &key) {

@@ -14,6 +14,7 @@ import numpy as np
 
 from . import _vpftable
 from ._errors import NotATableError
+from ._staging import Staging
 from ._table import NULL_INT, NULL_SHORT, PathLike, _message_text, _open_error, _warn
 from ._types import Column
 
@@ -43,7 +44,11 @@ def _items(column: Column, value: Any, what: str) -> list[Any]:
         value, (Sequence, np.ndarray)
     ):
         raise _Refused(f"takes a sequence of {what}, not {type(value).__name__}")
-    items = list(value)
+    # A masked array, as rows and columns give integers, is null where masked.
+    if isinstance(value, np.ma.MaskedArray):
+        items: list[Any] = value.tolist()  # type: ignore[no-untyped-call]
+    else:
+        items = list(value)
     if column.count is not None and len(items) != column.count:
         raise _Refused(f"takes {column.count} {what}, not {len(items)}")
     return items
@@ -207,10 +212,16 @@ def encode(column: Column, value: Any) -> Elements:
 
 class Writer:
     """A table being written; use :func:`create`.  Each :meth:`append`
-    writes one row; :meth:`close` completes the index."""
+    writes one row; :meth:`close` completes the index.
 
-    def __init__(self, writer: _vpftable.Writer, path: str) -> None:
+    >>> with vpftable.create(scratch / "ids.tbl", "L;Ids;-;ID=I,1,P,Id,:;") as ids:
+    ...     ids.append([1])
+    1
+    """
+
+    def __init__(self, writer: _vpftable.Writer, path: str, staging: Staging) -> None:
         self._writer = writer
+        self._staging = staging
         self.path = path
         #: the columns in header order
         self.columns = [Column(*definition) for definition in writer.columns()]
@@ -221,7 +232,15 @@ class Writer:
         out is null), or one value per column in order.  Returns the row's
         number.  A value a column cannot take raises ValueError naming the
         column, and nothing of the row is written.  A failed write raises
-        OSError, for that row and every later one."""
+        OSError, for that row and every later one.
+
+        >>> roads = vpftable.create(scratch / "roads.tbl",
+        ...     "L;Roads;-;ID=I,1,P,Id,:NAME=T,*,N,Name,:LINE=C,*,N,Line,:;")
+        >>> roads.append({"ID": 1, "NAME": "Ring", "LINE": [(0, 0), (1, 0.5)]})
+        1
+        >>> roads.append([2, "Ring", [(1, 0.5), (2, 2)]]); roads.close()
+        2
+        """
         if isinstance(values, Mapping):
             unknown = [name for name in values if name not in self._names]
             if unknown:
@@ -241,20 +260,58 @@ class Writer:
         return self._writer.row_count
 
     def close(self) -> None:
-        """Completes the table; closing again does nothing.  Rows wait in
-        the files' buffers until then: OSError when they did not all reach
-        the files."""
-        self._writer.close()
+        """Completes the table and puts it in the place of its path;
+        closing again does nothing.  Rows wait in the files' buffers until
+        then: OSError when they did not all reach the files, and the files
+        that were at the path stay as they were.
+
+        >>> ids = vpftable.create(scratch / "ids.tbl", "L;Ids;-;ID=I,1,P,Id,:;")
+        >>> ids.close(); ids.closed
+        True
+        """
+        if self.closed:
+            return
+        try:
+            self._writer.close()
+        except OSError as error:
+            self._staging.abandon()
+            staged, public = os.fsdecode(self._staging.path), os.fsdecode(self._staging.target)
+            raise OSError(str(error).replace(staged, public)) from None
+        except BaseException:
+            self._staging.abandon()
+            raise
+        self._staging.commit()
+
+    def discard(self) -> None:
+        """Closes the table without putting it in place: the files that
+        were at its path stay as they were."""
+        try:
+            if not self.closed:
+                self._writer.close()
+        except OSError:
+            pass
+        finally:
+            self._staging.abandon()
 
     @property
     def closed(self) -> bool:
+        """Whether the table is closed (complete)."""
         return not self._writer.is_open
 
     def __enter__(self) -> Writer:
         return self
 
-    def __exit__(self, *exception: object) -> None:
-        self.close()
+    def __exit__(self, kind: object, *exception: object) -> None:
+        """An exception out of the block discards the table; else it is
+        closed and put in place."""
+        if kind is not None:
+            self.discard()
+        else:
+            self.close()
+
+    def __del__(self) -> None:
+        if getattr(self, "_staging", None) is not None and not self.closed:
+            self.discard()
 
     def __repr__(self) -> str:
         state = "closed " if self.closed else ""
@@ -266,7 +323,20 @@ def create(path: PathLike, definition: str) -> Writer:
     takes (``L;description;narrative;ID=I,1,P,Row Identifier,-,-,-,:...;``,
     ending with ';').  A definition the library rejects raises
     NotATableError and creates no file; a file that cannot be created
-    raises OSError."""
+    raises OSError.
+
+    The table and its index are written beside ``path`` and take the place
+    of the files there only when :meth:`Writer.close` completes them; an
+    exception out of a ``with`` block, or a failed close, leaves those
+    files as they were.  A ``path`` that is not a regular file (a device, a
+    FIFO) is written in place.
+
+    >>> with vpftable.create(scratch / "ids.tbl", "L;Ids;-;ID=I,1,P,Id,:;") as ids:
+    ...     ids.append({"ID": 1})
+    1
+    >>> len(vpftable.open(scratch / "ids.tbl"))
+    1
+    """
     if not isinstance(definition, str) or not definition.rstrip().endswith(";"):
         raise ValueError("a definition is a str ending with ';'")
     try:
@@ -274,10 +344,12 @@ def create(path: PathLike, definition: str) -> Writer:
     except UnicodeEncodeError:
         raise ValueError("a definition is ISO 8859-1 text") from None
     encoded = os.fsencode(path)
-    writer, error, error_path, messages = _vpftable.Writer.create(encoded, text)
+    staging = Staging(encoded)
+    writer, error, error_path, messages = _vpftable.Writer.create(staging.path, text)
     if writer is None:
+        staging.abandon()
         if error == _vpftable.NOT_A_TABLE:
             raise NotATableError(os.fsdecode(encoded), _message_text(messages))
-        raise _open_error(encoded, error, error_path, messages)
+        raise _open_error(encoded, error, staging.public_name(error_path), messages)
     _warn(messages, stacklevel=2)
-    return Writer(writer, os.fsdecode(encoded))
+    return Writer(writer, os.fsdecode(encoded), staging)

@@ -174,7 +174,8 @@ def build(directory, name, columns, order, rows, rng):
     with open(os.path.join(directory, name + ".rows"), "wb") as f:
         f.write(b"\n".join(lines) + b"\n")
     path = os.path.join(directory, name)
-    subprocess.run([VPFBUILD, path + ".def", path + ".rows", path], check=True)
+    # The texts are arbitrary bytes, stored as they are.
+    subprocess.run([VPFBUILD, "--raw", path + ".def", path + ".rows", path], check=True)
     return path, table
 
 
@@ -443,7 +444,7 @@ def check_samples(work):
         check(len(dumped) == rows, name + ": rows dumped")
     tree = os.path.join(work, "tree")
     for where in ("a", os.path.join("b", "c")):
-        shutil.copytree(SAMPLES, os.path.join(tree, where), ignore=shutil.ignore_patterns("src", "*.sh"))
+        shutil.copytree(SAMPLES, os.path.join(tree, where), ignore=shutil.ignore_patterns("src", "*.sh", "db"))
     listing = loads(run(TABINFO, "--json", tree))
     paths = [item["path"] for item in listing]
     wanted = sorted(os.path.join(tree, where, name) for where in ("a", os.path.join("b", "c"))

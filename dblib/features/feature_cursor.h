@@ -51,7 +51,6 @@ private:
     vpfdb_extent bbox_{};
     vpf::features::feature_conditions conditions_;
     int32_t id_column_ = -1, tile_column_ = -1, key_column_ = -1;
-    char key_type_ = 0;
     // The join table's rows by the feature they name, in row order.
     bool joined_ = false;
     std::unordered_map<int32_t, std::vector<primitive_ref>> joins_;

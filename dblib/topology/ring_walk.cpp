@@ -50,8 +50,8 @@ status assembler::walk(edge_source &edges, int32_t face_id, primitive_key start_
                        int32_t ring_number) {
     const int32_t edge_count = edges.edge_count();
     const int32_t start = start_edge.row;
-    if (status s = check_id(start, edge_count, "edge", "edge", walk_name(face_id, start)); !s)
-        return s;
+    if (!in_table(start, edge_count))
+        return check_id(start, edge_count, "edge", "edge", walk_name(face_id, start));
     loops_.begin_walk();
     int32_t current = start;
     int32_t node = 0;
@@ -97,9 +97,10 @@ status assembler::walk(edge_source &edges, int32_t face_id, primitive_key start_
         const bool forward = now.way == direction::forward;
         node = forward ? edge_.end_node : edge_.start_node;
         const int32_t next = forward ? edge_.right_edge.row : edge_.left_edge.row;
-        const std::string named_by =
-            "edge " + std::to_string(current) + (forward ? "'s right edge" : "'s left edge");
-        if (status s = check_id(next, edge_count, "edge", "edge", named_by); !s) return s;
+        if (!in_table(next, edge_count))
+            return check_id(
+                next, edge_count, "edge", "edge",
+                "edge " + std::to_string(current) + (forward ? "'s right edge" : "'s left edge"));
         current = next;
     }
     if (!loops_.walk_closed())

@@ -115,7 +115,9 @@ table_plan plan_tables(const dump::program &tool, const request &wanted,
             plan.opened = dump::status::failed;
             continue;
         }
-        auto source = std::make_unique<dump::open_table>(tool, input, messages);
+        // The walk's own open reports an index that loses rows, once.
+        auto source = std::make_unique<dump::open_table>(tool, input, messages,
+                                                         dump::damaged_rows::skip_quietly);
         const bool copied = input.is_copy();
         input.discard();
         if (!source->is_open()) {

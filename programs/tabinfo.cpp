@@ -57,9 +57,9 @@ dump::status describe_table(const dump::program &tool, const std::string &path,
     dump::table_facts facts;
     facts.path = path;
     if (table.record_length <= 0) facts.index_file = dump::index_file_of(path);
-    dump::status outcome = dump::status::complete;
+    dump::status outcome = source.index_damage();
     if (wanted.extents) {
-        outcome = dump::scan_extents(tool, source, messages, facts.extents);
+        outcome = dump::worse(outcome, dump::scan_extents(tool, source, messages, facts.extents));
         facts.scanned = true;
     }
     if (wanted.json)
@@ -89,6 +89,7 @@ dump::status list_directory(const dump::program &tool, const std::string &direct
                 outcome = dump::worse(outcome, dump::status::failed);
                 continue;
             }
+            outcome = dump::worse(outcome, source.index_damage());
             const table_desc &table = source.table();
             if (table.record_length <= 0) indexed.insert(file.path);
             tables.push_back(

@@ -13,11 +13,16 @@ from setuptools import setup
 try:
     import numpy
     from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
-except ImportError:
+except ImportError as missing:
+    # Named with the interpreter that lacks them: most often another
+    # python3 first on the PATH, which does not see Debian's packages.
     sys.exit(
-        "vpftable is built with pybind11 and NumPy: install the Debian packages "
-        "python3-pybind11 pybind11-dev python3-numpy python3-dev, then run "
-        "pip install --no-build-isolation ."
+        f"vpftable is built with pybind11 and NumPy, and the interpreter {sys.executable} "
+        f"(Python {sys.version.split()[0]} of {sys.base_prefix}) cannot import "
+        f"{missing.name or 'them'}. Install the Debian packages python3-pybind11 "
+        "pybind11-dev python3-numpy python3-dev, which Debian's /usr/bin/python3 sees, and "
+        "make the venv with it: /usr/bin/python3 -m venv --system-site-packages .venv, then "
+        ".venv/bin/pip install --no-build-isolation ./python"
     )
 
 HERE = Path(__file__).resolve().parent

@@ -277,8 +277,9 @@ TEST(DamagedInput, IndexesCutAtEveryLengthOpenAndWalk) {
                 const int32_t whole = int32_t(std::min<int64_t>(3, entries_in(length)));
                 pair.open_and_walk(what, {whole, whole});
             }
-            // Rows the index does not hold are not there to fail.
-            run_both_programs(pair.table_path(), what, 0);
+            // Rows the index does not hold are lost: damage, though the
+            // rows it holds are dumped whole.
+            run_both_programs(pair.table_path(), what, entries_in(length) >= 3 ? 0 : 2);
             run_tabplot(pair.table_path(), what);
         }
     }
@@ -429,7 +430,7 @@ TEST(DamagedIndex, RowCountIsCutToTheEntriesTheIndexFileHolds) {
             close_table(&table);
         }
     }
-    // The programs dump the rows there are.
+    // The programs dump the rows there are, and call the index damaged.
     byte_string index = files.index;
     index[0] = index[1] = index[2] = 0xFF;
     index[3] = 0x7F;
@@ -438,7 +439,7 @@ TEST(DamagedIndex, RowCountIsCutToTheEntriesTheIndexFileHolds) {
     pair.write(files.table, files.index);
     const run_result whole = run(TABCOORDS_PATH, pair.table_path());
     EXPECT_EQ(damaged.out, whole.out);
-    EXPECT_EQ(damaged.status, 0);
+    EXPECT_EQ(damaged.status, 2);
 }
 
 // ---- the header's null values ----------------------------------------------

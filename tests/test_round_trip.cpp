@@ -143,6 +143,11 @@ void expect_value(const column_def &column, const field_value &field, const valu
             EXPECT_EQ(std::string(data, size_t(20 * field.count)), expected.bytes);
             return;
         default:
+            // No elements are no data.
+            if (field.count == 0) {
+                EXPECT_EQ(data, nullptr);
+                return;
+            }
             ASSERT_NE(data, nullptr);
             EXPECT_EQ(std::string(data, size_t(field.count * vpf::memory_size(column.type_code))),
                       expected.bytes);
@@ -240,7 +245,7 @@ TEST_P(RoundTrip, TableAndIndexFilesHoldTheFormatsBytes) {
         fixture::index_for({int32_t(row1.size()), int32_t(row2.size())}, first_offset, msb()));
 }
 
-TEST_P(RoundTrip, EmptyVariableValuesComeBackAsOneNullElement) {
+TEST_P(RoundTrip, EmptyVariableValuesComeBackEmptyOrAsOneNullElement) {
     constexpr std::string_view columns =
         "ID=I,1,P,Id,-,-,-,:T=T,*,N,-,-,-,-,:I=I,*,N,-,-,-,-,:S=S,*,N,-,-,-,-,:"
         "F=F,*,N,-,-,-,-,:R=R,*,N,-,-,-,-,:D=D,*,N,-,-,-,-,:C=C,*,N,-,-,-,-,:"
@@ -252,12 +257,12 @@ TEST_P(RoundTrip, EmptyVariableValuesComeBackAsOneNullElement) {
         ASSERT_EQ(write_row(table.desc(), empty), 0);
     }
     opened_table table(table_path(), "rb");
-    expect_rows(table.desc(), {{elements<int32_t>({5}), text(" "), elements<int32_t>({-2147483647}),
-                                elements<int16_t>({-32767}), elements<float>({null_float}),
-                                elements<double>({null_double}), dates("                    "),
-                                elements<coord_2f>({{0, 0}}), elements<coord_3f>({{0, 0, 0}}),
-                                elements<coord_2d>({{0, 0}}), elements<coord_3d>({{0, 0, 0}}),
-                                elements<key_triplet>({{0, 0, 0, 0}})}});
+    expect_rows(table.desc(),
+                {{elements<int32_t>({5}), text(""), elements<int32_t>({-2147483647}),
+                  elements<int16_t>({-32767}), elements<float>({null_float}),
+                  elements<double>({null_double}), dates("                    "),
+                  elements<coord_2f>({}), elements<coord_3f>({}), elements<coord_2d>({}),
+                  elements<coord_3d>({}), elements<key_triplet>({{0, 0, 0, 0}})}});
 }
 
 TEST_P(RoundTrip, ARejectedRowLeavesNoTraceInTheTable) {

@@ -425,6 +425,58 @@ TEST(TableTools, ADamagedRowIsSkippedWithOneMessageAndStatus2) {
     EXPECT_EQ(tables.run(TABINFO_PATH, {"missing", "dmg"}).status, 1);
 }
 
+// An index that gives fewer rows than the table file holds loses rows:
+// every program says so once, with the entries and the rows, writes the
+// rows it gives and exits with 2.  tabcoords and tabtext keep the
+// library's own line on a count above the entries before theirs.
+TEST(TableTools, AShortIndexIsDamageInEveryProgram) {
+    const table_dir tables;
+    std::filesystem::copy_file(tables.file("lev"), tables.file("dmg"));
+    const fixture::byte_string whole = fixture::read_file(tables.file("lex"));
+    const fixture::byte_string one_entry(whole.begin(), whole.begin() + 16);
+    fixture::byte_string count_of_one = one_entry;
+    count_of_one[0] = 1;
+    struct index_case {
+        std::string what;
+        fixture::byte_string index;
+        std::string reason;
+        bool library_says_so;  // the count is above the entries
+    };
+    const index_case cases[] = {
+        {"cut to one entry", one_entry, "holds 1 entry (its count says 3)", true},
+        {"a count of one", count_of_one, "holds 1 entry", false},
+        {"empty", {}, "holds 0 entries", true},
+    };
+    for (const index_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::write_file(tables.file("dmx"), c.index);
+        const std::string line =
+            ": dmg: index dmx " + c.reason + " for the 3 rows the table file holds\n";
+        const size_t rows_given = c.index.empty() ? 0 : 1;
+        for (const char *program : {TABINFO_PATH, TABDUMP_PATH, TABPLOT_PATH}) {
+            const run_result result = tables.run(program, {"dmg"});
+            EXPECT_EQ(result.status, 2) << name_of(program);
+            EXPECT_EQ(result.err, name_of(program) + line);
+        }
+        EXPECT_EQ(tables.run(TABDUMP_PATH, {"dmg", "--format", "csv"}).out,
+                  tables
+                      .run(TABDUMP_PATH,
+                           {"lev", "--format", "csv", "--rows", rows_given == 0 ? "4-" : "1"})
+                      .out);
+        EXPECT_NE(tables.run(TABINFO_PATH, {"dmg"})
+                      .out.find("row count: " + std::to_string(rows_given) + "\n"),
+                  std::string::npos);
+        for (const char *program : {TABCOORDS_PATH, TABTEXT_PATH}) {
+            const run_result result = tables.run(program, {"dmg"});
+            EXPECT_EQ(result.status, 2) << name_of(program);
+            EXPECT_TRUE(result.err.ends_with(name_of(program) + line)) << result.err;
+            EXPECT_EQ(result.err.find("bad row count") != std::string::npos, c.library_says_so)
+                << result.err;
+        }
+    }
+    EXPECT_EQ(tables.run(TABCOORDS_PATH, {"dmg"}).out, "END");
+}
+
 // A file that is not a table: the reason says so, and nothing is written.
 TEST(TableTools, AFileThatIsNotATableIsSaidToBeNone) {
     const table_dir tables;

@@ -5,6 +5,7 @@
 
 #include "dump/value_format.h"
 #include "numbers/numbers.h"
+#include "vpftypes.h"
 
 namespace dump {
 
@@ -23,7 +24,7 @@ std::optional<int32_t> feature_id(char type_code, const void *data) {
         return id != -32767 ? std::optional<int32_t>(id) : std::nullopt;
     }
     const int32_t id = *static_cast<const int32_t *>(data);
-    return id != -2147483647 ? std::optional<int32_t>(id) : std::nullopt;
+    return id != VPF_NULL_INT ? std::optional<int32_t>(id) : std::nullopt;
 }
 
 std::string quoted_name(std::string_view name) {

@@ -6,6 +6,7 @@
 
 #include "dump/wkt.h"
 #include "numbers/numbers.h"
+#include "vpftypes.h"
 
 namespace dump {
 
@@ -242,12 +243,12 @@ void write_value(output &out, const column_def &column, const field_value &value
     switch (column.type_code) {
         case 'I':
             write_numbers<int32_t>(
-                out, column, value, s, [](int32_t v) { return v == -2147483647; },
+                out, column, value, s, [](int32_t v) { return v == VPF_NULL_INT; },
                 [](char *at, int32_t v) { return numbers::put_integer(at, v); });
             break;
         case 'S':
             write_numbers<int16_t>(
-                out, column, value, s, [](int16_t v) { return v == -32767; },
+                out, column, value, s, [](int16_t v) { return v == VPF_NULL_SHORT; },
                 [](char *at, int16_t v) { return numbers::put_integer(at, v); });
             break;
         case 'F':
@@ -301,9 +302,9 @@ char *put_null(char *at) {
 
 template <style s>
 char *put_one_integer(char *at, const field_value &value) {
-    int32_t element = -2147483647;
+    int32_t element = VPF_NULL_INT;
     if (elements_in(value) > 0) std::memcpy(&element, value.data, sizeof element);
-    return element == -2147483647 ? put_null<s>(at) : numbers::put_integer(at, element);
+    return element == VPF_NULL_INT ? put_null<s>(at) : numbers::put_integer(at, element);
 }
 
 template <style s>

@@ -16,37 +16,16 @@
 
 #include "library_access.h"
 #include "numpy_arrays.h"
+#include "row_walk.h"
 #include "table_reader.h"
 #include "text.h"
+#include "vpftypes.h"
 
 namespace py = pybind11;
 
 namespace vpfpy {
 
 namespace {
-
-struct damaged_row {
-    int32_t number;
-    std::string reason;
-};
-
-// Rows in turn, as a walk over the whole table reads them: rows lie one
-// after another in row order, so each next row is read where the last one
-// ended; the first row, and the row after one that could not be read, are
-// found through the index.
-class row_walker {
-public:
-    explicit row_walker(const table_desc &table) : table_(table) {}
-    table_row row(int32_t n) {
-        table_row row = placed_ ? read_next_row(table_) : read_row_at(n, table_);
-        placed_ = row != nullptr;
-        return row;
-    }
-
-private:
-    const table_desc &table_;
-    bool placed_ = false;
-};
 
 // Calls visit(n, row) for rows 1 .. row_count, without the GIL.  A row the
 // library cannot read is listed with what the library said, and ends the
@@ -68,32 +47,6 @@ std::vector<damaged_row> walk_rows(const table_desc &table, library_call &call, 
     }
     return damaged;
 }
-
-// Rows of a walk kept for their values until they are converted; given
-// back on every way out.  A row read from a file is one block with its
-// values' data inside: keeping the row costs no copy.
-class kept_rows {
-public:
-    explicit kept_rows(const table_desc &table) : table_(table) {}
-    ~kept_rows() { release_all(); }
-    kept_rows(const kept_rows &) = delete;
-    kept_rows &operator=(const kept_rows &) = delete;
-
-    // Rows first ... first + size() - 1, none for a damaged one.
-    int32_t first = 1;
-    std::vector<table_row> rows;
-
-    void release_all() {
-        for (table_row &row : rows) {
-            release_row(row, table_);
-            row = nullptr;
-        }
-        rows.clear();
-    }
-
-private:
-    const table_desc &table_;
-};
 
 template <typename T>
 void copy_numbers(const field_value &value, T *to, int32_t count, T null) {
@@ -127,10 +80,10 @@ py::object numbers(const table_desc &table, library_call &call, int32_t index, b
     switch (table.columns[index].type_code) {
         case 'I':
             return number_column<int32_t>(table, call, index, skip_damage, element::int32,
-                                          -2147483647, damaged);
+                                          VPF_NULL_INT, damaged);
         case 'S':
-            return number_column<int16_t>(table, call, index, skip_damage, element::int16, -32767,
-                                          damaged);
+            return number_column<int16_t>(table, call, index, skip_damage, element::int16,
+                                          VPF_NULL_SHORT, damaged);
         case 'F':
             return number_column<float>(table, call, index, skip_damage, element::float32,
                                         float(null_double), damaged);
@@ -138,24 +91,6 @@ py::object numbers(const table_desc &table, library_call &call, int32_t index, b
             return number_column<double>(table, call, index, skip_damage, element::float64,
                                          null_double, damaged);
     }
-}
-
-// Rows from first on, at most limit of them, kept without the GIL; a
-// damaged row is listed and kept as none, and ends the walk unless
-// skip_damage.  Returns false when the walk is to end.
-bool keep_rows(const table_desc &table, library_call &call, bool skip_damage, int32_t first,
-               int32_t limit, row_walker &walker, kept_rows &kept,
-               std::vector<damaged_row> &damaged) {
-    kept.first = first;
-    const py::gil_scoped_release let_go;
-    for (int32_t n = first; n < first + limit && n <= table.row_count; ++n) {
-        table_row row = walker.row(n);
-        kept.rows.push_back(row);
-        if (row != nullptr) continue;
-        damaged.push_back({n, call.take_messages()});
-        if (!skip_damage) return false;
-    }
-    return true;
 }
 
 // The arrays of a coordinate column, cut from blocks of a quarter MiB: each
@@ -203,14 +138,6 @@ private:
 };
 
 bool is_number_type(char type) { return type == 'I' || type == 'S' || type == 'F' || type == 'R'; }
-
-py::list damaged_list(const std::vector<damaged_row> &damaged) {
-    py::list list;
-    for (const damaged_row &row : damaged) {
-        list.append(py::make_tuple(row.number, latin1(trimmed(row.reason))));
-    }
-    return list;
-}
 
 // The running bounds of coordinates of 2 or 3 components.
 struct bounds {

@@ -8,6 +8,7 @@
 #include "table_reader.h"
 #include "table_writer.h"
 #include "vpftable.h"
+#include "vpftypes.h"
 
 namespace py = pybind11;
 
@@ -16,6 +17,8 @@ PYBIND11_MODULE(_vpftable, module) {
     vpfpy::arrays::import_numpy();
     module.attr("library_version") = vpftable_version();
     module.attr("NOT_A_TABLE") = VPF_ERROR_NOT_A_TABLE;
+    module.attr("NULL_INT") = VPF_NULL_INT;
+    module.attr("NULL_SHORT") = VPF_NULL_SHORT;
 
     module.def("configure", &vpfpy::configure_types, py::arg("key"), py::arg("damaged_row_error"),
                py::arg("table_warning"));
@@ -36,7 +39,10 @@ PYBIND11_MODULE(_vpftable, module) {
              py::arg("raw_text"), py::arg("skip_damage"))
         .def("column", &vpfpy::table_reader::column, py::arg("index"), py::arg("raw_text"),
              py::arg("skip_damage"))
-        .def("extent", &vpfpy::table_reader::extent, py::arg("index"), py::arg("skip_damage"));
+        .def("extent", &vpfpy::table_reader::extent, py::arg("index"), py::arg("skip_damage"))
+        .def("index_shortfall", &vpfpy::table_reader::index_shortfall)
+        .def("features", &vpfpy::table_reader::features, py::arg("geometry"),
+             py::arg("skip_damage"));
 
     py::class_<vpfpy::table_writer>(module, "Writer")
         .def_static("create", &vpfpy::table_writer::create, py::arg("path"), py::arg("definition"))

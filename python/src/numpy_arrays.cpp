@@ -11,6 +11,7 @@ namespace {
 
 int type_number(element type) {
     switch (type) {
+        case element::boolean: return NPY_BOOL;
         case element::int16: return NPY_INT16;
         case element::int32: return NPY_INT32;
         case element::float32: return NPY_FLOAT32;

@@ -10,7 +10,7 @@
 namespace vpfpy::arrays {
 
 // The element types of the arrays the module hands out.
-enum class element : uint8_t { int16, int32, float32, float64 };
+enum class element : uint8_t { boolean, int16, int32, float32, float64 };
 
 // Loads NumPy's C interface; once, when the module is imported.
 void import_numpy();

@@ -8,6 +8,7 @@
 #include "numpy_arrays.h"
 #include "package_types.h"
 #include "text.h"
+#include "vpftypes.h"
 
 namespace py = pybind11;
 
@@ -15,24 +16,29 @@ namespace vpfpy {
 
 namespace {
 
-constexpr int32_t null_int = -2147483647;
-constexpr int16_t null_short = -32767;
+constexpr int32_t null_int = VPF_NULL_INT;
+constexpr int16_t null_short = VPF_NULL_SHORT;
 constexpr size_t date_length = 20;
 
 // Texts of several characters are cut at their first NUL; one character
-// stands alone, without a terminator.
-py::object text_object(const field_value &value, bool raw_text) {
+// stands alone, without a terminator.  A text of a fixed count that holds
+// only blanks is null, as in tabdump's JSON; one of a variable count is
+// empty.
+py::object text_object(const field_value &value, column_shape column, bool raw_text) {
     const char *text = static_cast<const char *>(value.data);
     size_t length = text != nullptr && value.count > 0 ? strnlen(text, size_t(value.count)) : 0;
     if (raw_text) return py::bytes(text != nullptr ? text : "", length);
     while (length > 0 && text[length - 1] == ' ') --length;
+    if (length == 0 && column.count >= 0) return py::none();
     return latin1(std::string_view(text != nullptr ? text : "", length));
 }
 
+// Trailing blanks removed; all blanks is null.
 py::object date_object(const char *date) {
-    for (size_t i = 0; i < date_length; ++i)
-        if (date[i] != ' ') return latin1(std::string_view(date, date_length));
-    return py::none();
+    size_t length = date_length;
+    while (length > 0 && date[length - 1] == ' ') --length;
+    if (length == 0) return py::none();
+    return latin1(std::string_view(date, length));
 }
 
 // Dates lie 20 bytes apart in a row, whatever room the block has.
@@ -53,6 +59,21 @@ py::object number_array(const field_value &value, arrays::element type) {
     return array;
 }
 
+// Integers have no NaN: their arrays are masked where null, as whole
+// columns are.
+template <typename T>
+py::object masked_array(const field_value &value, arrays::element type, T null) {
+    static const py::handle masked =
+        py::object(py::module_::import("numpy.ma").attr("MaskedArray")).release();
+    py::object array = number_array<T>(value, type);
+    const auto count = py::ssize_t(py::len(array));
+    py::object mask = arrays::empty(arrays::element::boolean, count);
+    const T *numbers = static_cast<const T *>(arrays::data(array));
+    auto *nulls = static_cast<unsigned char *>(arrays::data(mask));
+    for (py::ssize_t i = 0; i < count; ++i) nulls[i] = numbers[i] == null ? 1 : 0;
+    return masked(array, py::arg("mask") = mask);
+}
+
 template <typename T>
 T first_element(const field_value &value) {
     T element;
@@ -67,8 +88,8 @@ py::object integer_object(int64_t number, bool is_null) {
 py::object number_object(const field_value &value, column_shape column) {
     if (!column.single()) {
         switch (column.type) {
-            case 'I': return number_array<int32_t>(value, arrays::element::int32);
-            case 'S': return number_array<int16_t>(value, arrays::element::int16);
+            case 'I': return masked_array<int32_t>(value, arrays::element::int32, null_int);
+            case 'S': return masked_array<int16_t>(value, arrays::element::int16, null_short);
             case 'F': return number_array<float>(value, arrays::element::float32);
             default: return number_array<double>(value, arrays::element::float64);
         }
@@ -163,7 +184,7 @@ py::object coordinate_array(const void *data, int32_t count, char type) {
 
 py::object value_object(const field_value &value, column_shape column, bool raw_text) {
     switch (column.type) {
-        case 'T': return text_object(value, raw_text);
+        case 'T': return text_object(value, column, raw_text);
         case 'I':
         case 'S':
         case 'F':

@@ -18,8 +18,10 @@ struct column_shape {
     bool single() const { return count == 1; }
 };
 
-// Texts are str decoded as ISO 8859-1 with trailing blanks removed, or the
-// stored bytes when raw_text is set.
+// The mapping of tabdump's JSON, in Python's types: texts are str decoded
+// as ISO 8859-1 with trailing blanks removed, None for a fixed count of
+// blanks (or the stored bytes when raw_text is set); dates lose their
+// trailing blanks; arrays of integers are masked where null.
 pybind11::object value_object(const field_value &value, column_shape column, bool raw_text);
 
 // A key triplet as the package's Key: None for an id the triplet leaves out.

@@ -11,6 +11,7 @@ from typing import Any, Callable
 import numpy as np
 import pytest
 
+import vpftable
 from table_bytes import Bytes, write_table
 from vpftable import Key
 
@@ -31,6 +32,13 @@ EVERY_TYPE_HEADER = (
 
 DATE = "20240131235958+0100 "
 BLANK_DATE = " " * 20
+
+
+def masked(values: list[int], dtype: Any, null: int) -> Any:
+    """The masked array a row or a column gives for integers: masked where
+    null."""
+    array = np.array(values, dtype=dtype)
+    return np.ma.MaskedArray(array, mask=array == null)
 
 
 def _row_1(b: Bytes) -> dict[str, Any]:
@@ -56,7 +64,7 @@ def _row_1(b: Bytes) -> dict[str, Any]:
         "SHORT": -5,
         "WIDTH": 0.5,
         "LENGTH": 0.25,
-        "WHEN": DATE,
+        "WHEN": DATE.rstrip(),
         "PTS": np.array([[1.5, -2.5], [3.0, 4.0]], dtype=np.float32),
         "P3": (1.0, 2.0, 3.0),
         "P2D": (4.0, 5.0),
@@ -64,16 +72,17 @@ def _row_1(b: Bytes) -> dict[str, Any]:
         "LEFT": Key(70001, 65535, 1),
         "NEAR": [Key(7, None, None), Key(None, None, None)],
         "NONE": None,
-        "HEIGHTS": np.array([0, 100, -200], dtype=np.int32),
+        "HEIGHTS": masked([0, 100, -200], np.int32, vpftable.NULL_INT),
         "WEIGHTS": np.array([1.5, -2.5], dtype=np.float32),
-        "DATES": ["19991231000000      ", None],
-        "LEVELS": np.array([7, -8], dtype=np.int16),
+        "DATES": ["19991231000000", None],
+        "LEVELS": masked([7, -8], np.int16, vpftable.NULL_SHORT),
         "SIZES": np.array([1e300]),
     }
 
 
 def _row_2(b: Bytes) -> dict[str, Any]:
-    """Null values throughout; a NaN that is not the null one stays NaN."""
+    """Null values throughout, and texts of blanks: None for a fixed count,
+    '' for a variable one; a NaN that is not the null one stays NaN."""
     b.i32(2)
     b.i32(3).text("   ")
     b.text(" ").text(" " * 8).i16(-32767).f32(NULL_FLOAT).f64(NULL_DOUBLE).text(BLANK_DATE)
@@ -91,8 +100,8 @@ def _row_2(b: Bytes) -> dict[str, Any]:
     return {
         "ID": 2,
         "NAME": "",
-        "CODE": "",
-        "LABEL": "",
+        "CODE": None,
+        "LABEL": None,
         "SHORT": None,
         "WIDTH": None,
         "LENGTH": None,
@@ -104,10 +113,10 @@ def _row_2(b: Bytes) -> dict[str, Any]:
         "LEFT": Key(None, None, None),
         "NEAR": [Key(None, 258, 0x7FFFFFFF)],
         "NONE": None,
-        "HEIGHTS": np.array([-2147483647], dtype=np.int32),
+        "HEIGHTS": masked([-2147483647], np.int32, vpftable.NULL_INT),
         "WEIGHTS": np.array([math.nan, math.nan], dtype=np.float32),
         "DATES": [None, None],
-        "LEVELS": np.array([-32767], dtype=np.int16),
+        "LEVELS": masked([-32767], np.int16, vpftable.NULL_SHORT),
         "SIZES": np.array([math.nan]),
     }
 
@@ -137,7 +146,7 @@ def _row_3(b: Bytes) -> dict[str, Any]:
         "SHORT": 32767,
         "WIDTH": -0.0,
         "LENGTH": -1e-300,
-        "WHEN": "19700101000000      ",
+        "WHEN": "19700101000000",
         "PTS": np.zeros((0, 2), dtype=np.float32),
         "P3": (-1.0, -2.0, -3.0),
         "P2D": (-4.0, -5.0),
@@ -145,10 +154,10 @@ def _row_3(b: Bytes) -> dict[str, Any]:
         "LEFT": Key(-1, 1, 2),
         "NEAR": [],
         "NONE": None,
-        "HEIGHTS": np.zeros(0, dtype=np.int32),
+        "HEIGHTS": masked([], np.int32, vpftable.NULL_INT),
         "WEIGHTS": np.array([math.inf, -math.inf], dtype=np.float32),
-        "DATES": ["20000229120000      ", "20000301120000      "],
-        "LEVELS": np.zeros(0, dtype=np.int16),
+        "DATES": ["20000229120000", "20000301120000"],
+        "LEVELS": masked([], np.int16, vpftable.NULL_SHORT),
         "SIZES": np.zeros(0),
     }
 
@@ -172,7 +181,7 @@ def _fixed_row(n: int, b: Bytes) -> dict[str, Any]:
         "NAME": name.rstrip(" "),
         "X": n / 2,
         "Y": -n / 4,
-        "WHEN": DATE,
+        "WHEN": DATE.rstrip(),
         "PT": (float(n), float(-n)),
         "PTS": np.array([[1, 2], [3, 4 + n]], dtype=np.float64),
         "P3": (float(n),) * 3,
@@ -218,7 +227,12 @@ def fixed(tmp_path: Path, order: str) -> tuple[Path, list[dict[str, Any]]]:
 
 def assert_same(actual: Any, expected: Any, where: str = "") -> None:
     """Equal values of equal types; arrays of the same dtype and shape, NaN
-    equal to NaN, and -0.0 told from 0.0."""
+    equal to NaN, and -0.0 told from 0.0; masked arrays of the same mask."""
+    if isinstance(expected, np.ma.MaskedArray):
+        assert isinstance(actual, np.ma.MaskedArray), where
+        assert actual.mask.tolist() == expected.mask.tolist(), where
+        assert_same(actual.data, expected.data, where)
+        return
     if isinstance(expected, np.ndarray):
         assert isinstance(actual, np.ndarray), where
         assert actual.dtype == expected.dtype, where

@@ -77,11 +77,38 @@ def test_row_numbers_at_both_ends_and_outside(fixed):
         assert table[1]["ID"] == 1
         assert table[len(table)]["ID"] == len(expected)
         assert table[np.int64(2)].number == 2
-        for outside in (0, -1, len(table) + 1, 2**40):
-            with pytest.raises(IndexError):
+        assert table[-1].number == len(table) and table[-len(table)].number == 1
+        for outside in (0, -len(table) - 1, len(table) + 1, 2**40):
+            with pytest.raises(IndexError, match=f"row {outside} outside"):
                 table[outside]
         with pytest.raises(TypeError):
             table["1"]
+
+
+# Slices pick from the row numbers 1 .. 4 as Python slices a sequence,
+# negative bounds counted from the end.
+@pytest.mark.parametrize(
+    "picked, numbers",
+    [
+        (slice(None), [1, 2, 3, 4]),
+        (slice(2, 4), [2, 3]),
+        (slice(0, 2), [1]),
+        (slice(-2, None), [3, 4]),
+        (slice(-9, 2), [1]),
+        (slice(5, 9), []),
+        (slice(None, None, 2), [1, 3]),
+        (slice(None, None, -1), [4, 3, 2, 1]),
+        (slice(4, 1, -2), [4, 2]),
+        (slice(-1, 0, -1), [4, 3, 2, 1]),
+    ],
+)
+def test_slices_of_rows(fixed, picked, numbers):
+    path, expected = fixed
+    with vpftable.open(path) as table:
+        rows = table[picked]
+        assert [row.number for row in rows] == numbers
+        for row in rows:
+            assert_row(row, expected[row.number - 1])
 
 
 def test_rows_are_mappings(every_type):
@@ -130,7 +157,7 @@ def test_extent_of_coordinates(every_type):
     with vpftable.open(path) as table:
         assert table.extent("PTS") == (0.0, -2.5, 3.0, 4.0)
         assert table.extent("P3D") == (0.0, 0.0, 0.0, 4.0, 5.0, 6.0)
-        with pytest.raises(ValueError):
+        with pytest.raises(ValueError, match="column ID holds no coordinates"):
             table.extent("ID")
         with pytest.raises(KeyError):
             table.extent("MISSING")

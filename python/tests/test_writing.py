@@ -46,23 +46,27 @@ def test_write_then_read(tmp_path, order, kind, capfd):
     assert capfd.readouterr() == ("", "")
 
 
-def test_values_left_out_are_null_and_empty_values_one_null_element(tmp_path):
+def test_values_left_out_are_null_and_empty_values_empty_or_null(tmp_path):
     path = tmp_path / "nulls.tbl"
     with vpftable.create(path, EVERY_TYPE_HEADER.format(order="L")) as writer:
         writer.append({"ID": 1})
         writer.append({"ID": 2, "PTS": [], "HEIGHTS": [], "NEAR": [], "NAME": ""})
     with vpftable.open(path) as table:
         first, second = table[1], table[2]
+        assert [heights.mask.tolist() for heights in table.column("HEIGHTS")] == [[True], [True]]
+        assert [row["NAME"] for row in table] == ["", ""]
     for row in (first, second):
-        assert row["NAME"] == "" and row["CODE"] == "" and row["LABEL"] == ""
+        assert row["NAME"] == "" and row["CODE"] is None and row["LABEL"] is None
         assert row["SHORT"] is None and row["WIDTH"] is None and row["LENGTH"] is None
         assert row["WHEN"] is None and row["DATES"] == [None, None]
         assert row["LEFT"] == vpftable.Key(None, None, None)
         assert row["P3"] == (0.0, 0.0, 0.0)
         assert np.isnan(row["WEIGHTS"]).all()
-        # A variable value of no elements is stored as one null element.
-        assert row["PTS"].tolist() == [[0.0, 0.0]]
-        assert row["HEIGHTS"].tolist() == [vpftable.NULL_INT]
+        # Variable coordinates of no elements are none, not a point at 0 0;
+        # other empty values one null element, read back as null.
+        assert row["PTS"].shape == (0, 2) and row.geometry is None
+        assert row["HEIGHTS"].mask.tolist() == [True]
+        assert row["HEIGHTS"].data.tolist() == [vpftable.NULL_INT]
         assert row["NEAR"] == [vpftable.Key(None, None, None)]
 
 

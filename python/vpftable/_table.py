@@ -6,18 +6,25 @@ import operator
 import os
 import warnings
 from collections.abc import Iterator, Mapping
-from typing import Any, Optional, Union
+from typing import Any, Optional, Union, overload
 
 import numpy as np
 
 from . import _vpftable
-from ._errors import DamagedRowError, NotATableError, TableWarning
+from ._errors import (
+    DamagedRowError,
+    DamagedTableError,
+    NotATableError,
+    TableWarning,
+    shortfall_text,
+)
+from ._json import has_json_value, json_value
 from ._types import Column, Geometry, geometry_of
 
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
-NULL_INT = -2147483647  #: the null value of an 'I' column
-NULL_SHORT = -32767  #: the null value of an 'S' column
+NULL_INT: int = _vpftable.NULL_INT  #: the null value of an 'I' column
+NULL_SHORT: int = _vpftable.NULL_SHORT  #: the null value of an 'S' column
 
 _ROWS_PER_BATCH = 256
 _DAMAGE_CHOICES = ("raise", "skip")
@@ -43,12 +50,22 @@ def _warn(messages: bytes, stacklevel: int) -> None:
 
 
 class _Layout:
-    """What every row of one table shares: the column names and where the
-    geometry comes from."""
+    """What every row of one table shares: the columns, where each name is,
+    and the columns its Feature takes its id, geometry and properties
+    from."""
 
-    __slots__ = ("names", "positions", "geometry_position", "geometry_single")
+    __slots__ = (
+        "columns",
+        "names",
+        "positions",
+        "geometry_position",
+        "geometry_single",
+        "id_position",
+        "property_positions",
+    )
 
     def __init__(self, columns: list[Column], geometry_position: Optional[int]) -> None:
+        self.columns = columns
         self.names = [column.name for column in columns]
         self.positions: dict[str, int] = {}
         for position, name in enumerate(self.names):
@@ -57,13 +74,31 @@ class _Layout:
         self.geometry_single = (
             geometry_position is not None and columns[geometry_position].count == 1
         )
+        first = columns[0] if columns else None
+        self.id_position = 0 if first and first.type == "I" and first.count == 1 else None
+        self.property_positions = [
+            position
+            for position, column in enumerate(columns)
+            if position not in (self.id_position, geometry_position) and has_json_value(column)
+        ]
 
 
 class Row(Mapping[str, Any]):
     """One row of a table: a mapping from column name to value, in column
-    order, with the row's number (from 1) in ``number``."""
+    order, with the row's number (from 1) in ``number``.
 
-    __slots__ = ("number", "_values", "_layout")
+    >>> row = vpftable.open("samples/edg")[1]
+    >>> row.number, row["ID"], list(row)[:3]
+    (1, 1, ['ID', 'START_NODE', 'END_NODE'])
+    >>> row["RIGHT_FACE"], "COORDINATES" in row
+    (Key(row=1, tile=None, external=None), True)
+    """
+
+    __slots__ = {
+        "number": "the row's number, from 1",
+        "_values": "the values in column order",
+        "_layout": "what the table's rows share",
+    }
 
     def __init__(self, number: int, values: tuple[Any, ...], layout: _Layout) -> None:
         self.number = number
@@ -87,8 +122,13 @@ class Row(Mapping[str, Any]):
 
     @property
     def geometry(self) -> Optional[Geometry]:
-        """The row's geometry from the table's geometry column; None when
-        the table has none or the value has no points."""
+        """The row's geometry from the table's geometry column, of its
+        positions whose every axis is finite; None when the table has no
+        coordinate column or the value no such position.
+
+        >>> vpftable.open("samples/edg")[1].geometry
+        <Geometry LineString of 3 points>
+        """
         position = self._layout.geometry_position
         if position is None:
             return None
@@ -96,37 +136,39 @@ class Row(Mapping[str, Any]):
 
     @property
     def __geo_interface__(self) -> dict[str, Any]:
-        """The row as a GeoJSON-like Feature: the geometry, and the other
-        columns as properties (arrays as lists)."""
+        """The row as a GeoJSON-like Feature, as tabdump's GeoJSON shows
+        it: the id from the first column when that is one integer, the
+        geometry, and every other column but those of type 'X' a property
+        (see :mod:`vpftable` for the mapping of values).
+
+        >>> feature = vpftable.open("samples/edg")[1].__geo_interface__
+        >>> feature["id"], feature["geometry"]["type"], feature["properties"]["LEFT_EDGE"]
+        (1, 'LineString', {'row': 7, 'tile': 1})
+        """
+        layout, values = self._layout, self._values
+        feature: dict[str, Any] = {"type": "Feature"}
+        if layout.id_position is not None and values[layout.id_position] is not None:
+            feature["id"] = values[layout.id_position]
         geometry = self.geometry
-        position = self._layout.geometry_position
-        properties = {
-            name: _plain(value)
-            for index, (name, value) in enumerate(zip(self._layout.names, self._values))
-            if index != position
+        feature["geometry"] = geometry.__geo_interface__ if geometry is not None else None
+        feature["properties"] = {
+            layout.names[position]: json_value(values[position], layout.columns[position])
+            for position in layout.property_positions
         }
-        return {
-            "type": "Feature",
-            "id": self.number,
-            "geometry": geometry.__geo_interface__ if geometry is not None else None,
-            "properties": properties,
-        }
+        return feature
 
     def __repr__(self) -> str:
         return f"Row({self.number}, {dict(zip(self._layout.names, self._values))!r})"
 
 
-def _plain(value: Any) -> Any:
-    if isinstance(value, np.ndarray):
-        return value.tolist()
-    if isinstance(value, list):
-        return [_plain(item) for item in value]
-    return value
-
-
 class Table:
     """An open table; use :func:`open`.  Rows are numbered from 1, as the
-    format numbers them, and are read from the file when asked for."""
+    format numbers them, and are read from the file when asked for.
+
+    >>> with vpftable.open("samples/edg") as edges:
+    ...     print(edges.name, len(edges), edges[1]["ID"], edges[-1].number)
+    EDG 12 1 12
+    """
 
     def __init__(
         self,
@@ -139,47 +181,122 @@ class Table:
         self._reader = reader
         self._raw = raw
         self._on_damage = _checked_damage_choice(on_damage)
-        #: the path the table was opened with
-        self.path = path
-        #: the table's name: the last component of its path, upper case
-        self.name: str = reader.name
-        #: the description from the table's header
-        self.description: str = reader.description
-        #: the narrative table named in the header, or None
-        self.narrative_table: Optional[str] = reader.narrative_table or None
-        #: 'L' (least significant byte first) or 'M' (most significant first)
-        self.byte_order = "M" if reader.msb_first else "L"
-        #: whether rows have a variable length (and the table an index file)
-        self.variable_length: bool = reader.variable_length
-        #: the columns in header order
-        self.columns = [Column(*definition) for definition in reader.columns()]
+        self._path = path
+        self._name: str = reader.name
+        self._description: str = reader.description
+        self._narrative_table: Optional[str] = reader.narrative_table or None
+        self._byte_order = "M" if reader.msb_first else "L"
+        self._variable_length: bool = reader.variable_length
+        self._columns = [Column(*definition) for definition in reader.columns()]
         self._row_count: int = reader.row_count
-        self._layout = _Layout(self.columns, self._geometry_position(geometry))
+        self._layout = _Layout(self._columns, self._geometry_position(geometry))
 
     def _geometry_position(self, name: Optional[str]) -> Optional[int]:
         if name is None:
             return next(
-                (i for i, column in enumerate(self.columns) if column.is_coordinate), None
+                (i for i, column in enumerate(self._columns) if column.is_coordinate), None
             )
-        position = self._position(name)
-        if not self.columns[position].is_coordinate:
-            raise ValueError(f"column {name} holds no coordinates")
-        return position
+        return self._coordinate_position(name)
 
     def _position(self, name: str) -> int:
-        for position, column in enumerate(self.columns):
+        for position, column in enumerate(self._columns):
             if column.name == name:
                 return position
         raise KeyError(name)
 
+    def _coordinate_position(self, name: str) -> int:
+        position = self._position(name)
+        if not self._columns[position].is_coordinate:
+            raise ValueError(f"column {name} holds no coordinates")
+        return position
+
+    # ---- the header -------------------------------------------------------
+
+    @property
+    def path(self) -> str:
+        """The path the table was opened with.
+
+        >>> vpftable.open("samples/edg").path
+        'samples/edg'
+        """
+        return self._path
+
+    @property
+    def name(self) -> str:
+        """The table's name: the last component of its path, upper case.
+
+        >>> vpftable.open("samples/edg").name
+        'EDG'
+        """
+        return self._name
+
+    @property
+    def description(self) -> str:
+        """The description from the table's header.
+
+        >>> vpftable.open("samples/edg").description
+        'Edge Primitive Table'
+        """
+        return self._description
+
+    @property
+    def narrative_table(self) -> Optional[str]:
+        """The narrative table the header names, or None.
+
+        >>> vpftable.open("samples/edg").narrative_table is None
+        True
+        """
+        return self._narrative_table
+
+    @property
+    def byte_order(self) -> str:
+        """'L' (least significant byte first) or 'M' (most significant
+        first).
+
+        >>> vpftable.open("samples/edg").byte_order
+        'M'
+        """
+        return self._byte_order
+
+    @property
+    def variable_length(self) -> bool:
+        """Whether rows have a variable length (and the table an index
+        file).
+
+        >>> vpftable.open("samples/edg").variable_length
+        True
+        """
+        return self._variable_length
+
+    @property
+    def columns(self) -> list[Column]:
+        """The columns in header order.
+
+        >>> [column.name for column in vpftable.open("samples/edg").columns][:2]
+        ['ID', 'START_NODE']
+        """
+        return self._columns
+
     # ---- life -------------------------------------------------------------
 
     def close(self) -> None:
-        """Closes the table's files; closing again does nothing."""
+        """Closes the table's files; closing again does nothing.
+
+        >>> edges = vpftable.open("samples/edg")
+        >>> edges.close(); edges.closed
+        True
+        """
         self._reader.close()
 
     @property
     def closed(self) -> bool:
+        """Whether the table is closed.
+
+        >>> with vpftable.open("samples/edg") as edges:
+        ...     pass
+        >>> edges.closed
+        True
+        """
         return not self._reader.is_open
 
     def __enter__(self) -> Table:
@@ -195,28 +312,86 @@ class Table:
     # ---- rows -------------------------------------------------------------
 
     def __len__(self) -> int:
+        """The number of rows.
+
+        >>> len(vpftable.open("samples/edg"))
+        12
+        """
         return self._row_count
 
-    def __getitem__(self, number: int) -> Row:
-        """Row ``number``, from 1 to ``len(table)``; IndexError outside."""
-        if isinstance(number, bool) or not isinstance(number, int):
-            number = _row_number(number)
+    @overload
+    def __getitem__(self, number: int) -> Row: ...
+
+    @overload
+    def __getitem__(self, number: slice) -> list[Row]: ...
+
+    def __getitem__(self, number: Union[int, slice]) -> Union[Row, list[Row]]:
+        """Row ``number``, from 1 to ``len(table)``, or counted from the end
+        when negative (-1 the last row); IndexError outside.  A slice
+        gives a list of rows, as ``[table[n] for n in range(a, b)]``
+        would: ``table[10:20]`` is rows 10 to 19, ``table[1:]`` every row,
+        ``table[-2:]`` the last two, ``table[::-1]`` every row backwards.
+        A damaged row raises DamagedRowError; in a slice, it follows the
+        table's ``on_damage``.
+
+        >>> edges = vpftable.open("samples/edg")
+        >>> edges[1].number, edges[-1].number, [row.number for row in edges[10:]]
+        (1, 12, [10, 11, 12])
+        """
+        if isinstance(number, slice):
+            return self._rows_of(self._numbers_of(number))
+        asked = _row_number(number)
+        number = asked + self._row_count + 1 if asked < 0 else asked
         if not 1 <= number <= self._row_count:
-            raise IndexError(f"row {number} outside 1..{self._row_count}")
+            raise IndexError(f"row {asked} outside 1..{self._row_count}")
         return Row(number, self._reader.row(number, self._raw), self._layout)
 
+    def _numbers_of(self, numbers: slice) -> range:
+        """The row numbers a slice picks: Python's slice of the numbers
+        0 .. len, with 0 (no row) left out."""
+        step = 1 if numbers.step is None else _row_number(numbers.step)
+        start = numbers.start
+        if start is None and step > 0:
+            start = 1
+        picked = range(self._row_count + 1)[slice(start, numbers.stop, step)]
+        if 0 in picked:
+            picked = picked[:-1] if step < 0 else picked[1:]
+        return picked
+
+    def _rows_of(self, numbers: range) -> list[Row]:
+        if numbers.step == 1:
+            return list(self._rows_from(numbers.start, numbers.stop, self._on_damage == "skip"))
+        rows: list[Row] = []
+        for number in numbers:
+            rows.extend(self._rows_from(number, number + 1, self._on_damage == "skip"))
+        return rows
+
     def __iter__(self) -> Iterator[Row]:
+        """Every row in order, as :meth:`rows` gives them.
+
+        >>> [row["ID"] for row in vpftable.open("samples/edg")][:3]
+        [1, 2, 3]
+        """
         return self.rows()
 
     def rows(self, on_damage: Optional[str] = None) -> Iterator[Row]:
         """Every row in order.  ``on_damage`` ('raise' or 'skip', the
         table's choice by default) says what a damaged row does: raise
-        DamagedRowError, or be left out with a TableWarning."""
+        DamagedRowError, or be left out with a TableWarning.
+
+        >>> sum(1 for row in vpftable.open("samples/edg").rows(on_damage="skip"))
+        12
+        """
         skip = _checked_damage_choice(on_damage or self._on_damage) == "skip"
+        return self._rows_from(1, self._row_count + 1, skip)
+
+    def _rows_from(self, first: int, end: int, skip: bool) -> Iterator[Row]:
+        """Rows first .. end - 1, read a batch at a time."""
         reader, raw, layout = self._reader, self._raw, self._layout
-        number = 1
-        while number <= self._row_count:
-            batch, damaged, number = reader.rows(number, _ROWS_PER_BATCH, raw, skip)
+        number = first
+        while number < end:
+            limit = min(_ROWS_PER_BATCH, end - number)
+            batch, damaged, number = reader.rows(number, limit, raw, skip)
             for row_number, values in batch:
                 yield Row(row_number, values, layout)
             if damaged and not skip:
@@ -245,15 +420,19 @@ class Table:
         - coordinates: a list of arrays, one (points, 2) or (points, 3)
           array per row, in the stored precision (views of blocks of a
           quarter MiB that neighbouring rows share);
-        - any other column: a list of the values its rows give.
+        - any other column: a list of the values its rows give (arrays of
+          'I' or 'S' numbers masked where an element is null).
 
         A damaged row raises DamagedRowError, or with on_damage='skip' is
         left null (masked, NaN or None) with a TableWarning.
+
+        >>> vpftable.open("samples/edg").column("ID")[:5].tolist()
+        [1, 2, 3, 4, 5]
         """
         position = self._position(name)
         values, damaged = self._reader.column(position, self._raw, self._on_damage == "skip")
         self._warn_skipped(damaged)
-        column = self.columns[position]
+        column = self._columns[position]
         if isinstance(values, np.ndarray) and column.type in "IS":
             null = NULL_INT if column.type == "I" else NULL_SHORT
             return np.ma.MaskedArray(values, mask=values == null)  # type: ignore[no-untyped-call]
@@ -262,18 +441,33 @@ class Table:
     def extent(self, name: str) -> Optional[tuple[float, ...]]:
         """The bounds of a coordinate column over every row, NaN left out:
         (xmin, ymin, xmax, ymax), or (xmin, ymin, zmin, xmax, ymax, zmax)
-        for 3-D coordinates; None when the column holds no coordinate."""
-        bounds, damaged = self._reader.extent(self._position(name), self._on_damage == "skip")
+        for 3-D coordinates; None when the column holds no coordinate.
+        ValueError naming the column for one that is not of coordinates.
+
+        >>> vpftable.open("samples/edg").extent("COORDINATES")
+        (8.5, 49.74237823486328, 8.757218360900879, 50.007808685302734)
+        """
+        position = self._coordinate_position(name)
+        bounds, damaged = self._reader.extent(position, self._on_damage == "skip")
         self._warn_skipped(damaged)
         return bounds
 
     @property
     def __geo_interface__(self) -> dict[str, Any]:
-        """Every row as a Feature of a GeoJSON-like FeatureCollection."""
-        return {
-            "type": "FeatureCollection",
-            "features": [row.__geo_interface__ for row in self],
-        }
+        """Every row as a Feature of a GeoJSON-like FeatureCollection, in
+        the form of tabdump's GeoJSON (see Row.__geo_interface__), made in
+        C++ in one pass.  A damaged row follows the table's ``on_damage``.
+
+        >>> collection = vpftable.open("samples/edg").__geo_interface__
+        >>> len(collection["features"]), collection["features"][0]["geometry"]["type"]
+        (12, 'LineString')
+        """
+        position = self._layout.geometry_position
+        features, damaged = self._reader.features(
+            -1 if position is None else position, self._on_damage == "skip"
+        )
+        self._warn_skipped(damaged)
+        return {"type": "FeatureCollection", "features": features}
 
 
 def _row_number(number: Any) -> int:
@@ -281,6 +475,17 @@ def _row_number(number: Any) -> int:
         return operator.index(number)
     except TypeError:
         raise TypeError(f"row numbers are integers, not {type(number).__name__}") from None
+
+
+def _index_name(path: bytes) -> str:
+    """The index file the library reads: the path's last character made an
+    'x' of its case, else of the other case."""
+    upper = path[-1:].isupper()
+    preferred = path[:-1] + (b"X" if upper else b"x")
+    other = path[:-1] + (b"x" if upper else b"X")
+    if not os.path.exists(preferred) and os.path.exists(other):
+        return os.fsdecode(other)
+    return os.fsdecode(preferred)
 
 
 def _checked_damage_choice(choice: str) -> str:
@@ -306,14 +511,30 @@ def open(
 
     A table that cannot be opened raises OSError with the path and the
     reason (FileNotFoundError for a missing table or index file), or
-    NotATableError for a header the library rejects.
+    NotATableError for a header the library rejects.  A table whose index
+    gives fewer rows than its table file holds raises DamagedTableError,
+    or with on_damage='skip' opens with the rows the index gives and a
+    TableWarning.
+
+    >>> with vpftable.open("samples/edg", raw=True) as edges:
+    ...     print(edges, edges.byte_order)
+    <vpftable.Table 'EDG' of 12 rows from 'samples/edg'> M
     """
     _checked_damage_choice(on_damage)
     encoded = os.fsencode(path)
     reader, error, error_path, messages = _vpftable.Reader.open(encoded)
     if reader is None:
         raise _open_error(encoded, error, error_path, messages)
-    _warn(messages, stacklevel=2)
+    shortfall = reader.index_shortfall()
+    if shortfall is None:
+        _warn(messages, stacklevel=2)
+    else:
+        # Said once, in place of the library's word on the index's count.
+        facts = (os.fsdecode(encoded), _index_name(encoded), *shortfall)
+        if on_damage == "raise":
+            reader.close()
+            raise DamagedTableError(*facts)
+        warnings.warn(shortfall_text(*facts), TableWarning, stacklevel=2)
     try:
         return Table(reader, os.fsdecode(encoded), raw, geometry, on_damage)
     except BaseException:

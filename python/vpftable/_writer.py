@@ -44,7 +44,11 @@ def _items(column: Column, value: Any, what: str) -> list[Any]:
         value, (Sequence, np.ndarray)
     ):
         raise _Refused(f"takes a sequence of {what}, not {type(value).__name__}")
-    items = list(value)
+    # A masked array, as rows and columns give integers, is null where masked.
+    if isinstance(value, np.ma.MaskedArray):
+        items: list[Any] = value.tolist()  # type: ignore[no-untyped-call]
+    else:
+        items = list(value)
     if column.count is not None and len(items) != column.count:
         raise _Refused(f"takes {column.count} {what}, not {len(items)}")
     return items
@@ -208,7 +212,12 @@ def encode(column: Column, value: Any) -> Elements:
 
 class Writer:
     """A table being written; use :func:`create`.  Each :meth:`append`
-    writes one row; :meth:`close` completes the index."""
+    writes one row; :meth:`close` completes the index.
+
+    >>> with vpftable.create(scratch / "ids.tbl", "L;Ids;-;ID=I,1,P,Id,:;") as ids:
+    ...     ids.append([1])
+    1
+    """
 
     def __init__(self, writer: _vpftable.Writer, path: str, staging: Staging) -> None:
         self._writer = writer
@@ -223,7 +232,15 @@ class Writer:
         out is null), or one value per column in order.  Returns the row's
         number.  A value a column cannot take raises ValueError naming the
         column, and nothing of the row is written.  A failed write raises
-        OSError, for that row and every later one."""
+        OSError, for that row and every later one.
+
+        >>> roads = vpftable.create(scratch / "roads.tbl",
+        ...     "L;Roads;-;ID=I,1,P,Id,:NAME=T,*,N,Name,:LINE=C,*,N,Line,:;")
+        >>> roads.append({"ID": 1, "NAME": "Ring", "LINE": [(0, 0), (1, 0.5)]})
+        1
+        >>> roads.append([2, "Ring", [(1, 0.5), (2, 2)]]); roads.close()
+        2
+        """
         if isinstance(values, Mapping):
             unknown = [name for name in values if name not in self._names]
             if unknown:
@@ -246,7 +263,12 @@ class Writer:
         """Completes the table and puts it in the place of its path;
         closing again does nothing.  Rows wait in the files' buffers until
         then: OSError when they did not all reach the files, and the files
-        that were at the path stay as they were."""
+        that were at the path stay as they were.
+
+        >>> ids = vpftable.create(scratch / "ids.tbl", "L;Ids;-;ID=I,1,P,Id,:;")
+        >>> ids.close(); ids.closed
+        True
+        """
         if self.closed:
             return
         try:
@@ -273,6 +295,7 @@ class Writer:
 
     @property
     def closed(self) -> bool:
+        """Whether the table is closed (complete)."""
         return not self._writer.is_open
 
     def __enter__(self) -> Writer:
@@ -306,7 +329,14 @@ def create(path: PathLike, definition: str) -> Writer:
     of the files there only when :meth:`Writer.close` completes them; an
     exception out of a ``with`` block, or a failed close, leaves those
     files as they were.  A ``path`` that is not a regular file (a device, a
-    FIFO) is written in place."""
+    FIFO) is written in place.
+
+    >>> with vpftable.create(scratch / "ids.tbl", "L;Ids;-;ID=I,1,P,Id,:;") as ids:
+    ...     ids.append({"ID": 1})
+    1
+    >>> len(vpftable.open(scratch / "ids.tbl"))
+    1
+    """
     if not isinstance(definition, str) or not definition.rstrip().endswith(";"):
         raise ValueError("a definition is a str ending with ';'")
     try:

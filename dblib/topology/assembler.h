@@ -26,6 +26,17 @@ namespace vpf::topology {
 // Face 1 of every face table lies outside everything.
 inline constexpr int32_t universe_face = 1;
 
+// A primitive of a feature whose primitives lie in more than one tile:
+// the tile's source and its id there.
+struct edge_ref {
+    edge_source *source;
+    int32_t id;
+};
+struct node_ref {
+    node_source *source;
+    int32_t id;
+};
+
 class assembler {
 public:
     // The faces as one Polygon, or a MultiPolygon of several, each outer
@@ -35,8 +46,10 @@ public:
     // The edges as one LineString where they chain end to start, else a
     // MultiLineString of the chains.
     status lines(edge_source &edges, std::span<const int32_t> edge_ids);
+    status lines(std::span<const edge_ref> edges);
     // A Point, or a MultiPoint of several nodes.
     status points(node_source &nodes, std::span<const int32_t> node_ids);
+    status points(std::span<const node_ref> nodes);
     // The shape line as a LineString, or a Point for one position; the
     // string in text_string().
     status text(text_source &texts, int32_t text_id);
@@ -58,7 +71,7 @@ private:
         int32_t count;
         int32_t edge_id;
     };
-    status read_pieces(edge_source &edges, std::span<const int32_t> edge_ids);
+    status read_pieces(std::span<const edge_ref> edges);
     void chain_pieces();
 
     int32_t dimensions_ = 0;
@@ -71,7 +84,8 @@ private:
     std::unordered_map<uint64_t, int32_t> walked_;
     std::vector<double> piece_coords_;
     std::vector<piece> pieces_;
-    std::vector<int32_t> chain_;
+    std::vector<edge_ref> edge_refs_;
+    std::vector<node_ref> node_refs_;
     std::string text_string_;
 };
 

@@ -16,9 +16,11 @@ declared=$(for header in "${headers[@]}"; do grep -v '^#' "$header" | tr '\n' ' 
   sed -E 's/.*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*) *$/\1/' | sort -u)
 # A sanitized build adds symbols of its own instrumentation (ASan's ODR
 # indicators beside every exported variable, for one); they are not the
-# library's.
+# library's.  Neither are the standard library's inline variables (the
+# std::ranges customisation points a std::span is made through), which an
+# unoptimised build emits with the visibility libstdc++ gives namespace std.
 exported=$("$nm" -D --defined-only "$library" | awk '{print $NF}' |
-  grep -vE '^(__odr_asan\.|__asan_|__ubsan_|__sanitizer_|__sancov_)' | sort -u)
+  grep -vE '^(__odr_asan\.|__asan_|__ubsan_|__sanitizer_|__sancov_|_ZNSt6ranges)' | sort -u)
 
 [[ -n $declared ]] || { echo "FAIL: no API declarations in ${headers[*]}"; exit 1; }
 status=0

@@ -255,4 +255,32 @@ TEST(DbFeatures, AFeatureOfAMissingTileIsReportedAndSkipped) {
     std::filesystem::remove_all(copy);
 }
 
+// The join table's third row moved from road 2 to road 1: road 1's edges
+// then lie in two tiles, and chain across the tile line into one line.
+TEST(DbFeatures, ALineWhoseEdgesLieInTwoTilesIsOneLine) {
+    const std::filesystem::path copy =
+        std::filesystem::temp_directory_path() / ("vpf-join-" + std::to_string(getpid()));
+    std::filesystem::remove_all(copy);
+    std::filesystem::copy(sample_db, copy, std::filesystem::copy_options::recursive);
+    {
+        // Fixed rows of 14 bytes (ID, LFT_ID, EDG_ID as I, TILE_ID as S)
+        // after the header; LFT_ID 4 bytes into the third.
+        const std::filesystem::path join = copy / "region/trans/roadl.ljt";
+        const auto rows_start = std::filesystem::file_size(join) - 4 * 14;
+        FILE *file = std::fopen(join.c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        std::fseek(file, long(rows_start + 2 * 14 + 4), SEEK_SET);
+        std::fputc(1, file);
+        std::fclose(file);
+        opened_db moved(copy.string());
+        const listed roads = features_of(moved.db, "REGION", "TRANS", "ROADL");
+        EXPECT_EQ(roads.features,
+                  (std::vector<std::string>{
+                      "1 3 LINESTRING (8.1 50.5, 8.3 50.45, 8.5 50.5, 9 50.5, 9.5 50.6, 9.9 50.5)",
+                      "3 3 LINESTRING (8.5 50.5, 8.55 50.7, 8.5 50.9)"}));
+        EXPECT_EQ(roads.damage, std::vector<std::string>{"ROADL 2: no row of ROADL.LJT names it"});
+    }
+    std::filesystem::remove_all(copy);
+}
+
 }  // namespace

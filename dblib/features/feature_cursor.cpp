@@ -164,27 +164,25 @@ bool vpfdb_features::take_row(int32_t row_number) {
     }
     const int32_t id = id_value(row, id_column_);
     if (!conditions_.hold(row)) return false;
-    int32_t tile_id = id_value(row, tile_column_);
-    if (!find_primitives(row, id, tile_id)) return false;
+    if (!find_primitives(row, id)) return false;
+    // Edges and nodes may come from several tiles; a face's rings are walked
+    // within its tile.
+    several_tiles_ =
+        coverage_->tiled && std::any_of(refs_.begin(), refs_.end(), [&](const primitive_ref &r) {
+            return r.tile != refs_.front().tile;
+        });
+    if (several_tiles_ && (kind_ == primitive_kind::face || kind_ == primitive_kind::text)) {
+        report(id, std::string("its rows of ") + class_->join_table +
+                       " name primitives in more than one tile");
+        return false;
+    }
+    const int32_t tile_id = coverage_->tiled ? refs_.front().tile : 0;
     const vpfdb_tile *tile = nullptr;
-    if (coverage_->tiled) {
-        tile = vpfdb_tile_by_id(coverage_->library, tile_id);
-        if (tile == nullptr) {
-            report(id, "tile " + std::to_string(tile_id) + " is not in the library's TILEREF");
-            return false;
-        }
-        if (has_bbox_ && tile->has_extent && !boxes_meet(tile->extent, bbox_)) return false;
-    } else {
-        tile_id = 0;
-    }
-    if (!load_tile(tile_id, tile)) {
-        report(id, tile_failure_);
+    if (coverage_->tiled && !tile_of(id, tile_id, tile)) return false;
+    if (!several_tiles_ && has_bbox_ && tile != nullptr && tile->has_extent &&
+        !boxes_meet(tile->extent, bbox_))
         return false;
-    }
-    if (!assemble()) {
-        report(id, last_failure_);
-        return false;
-    }
+    if (!assemble(id)) return false;
     const vpf_geometry geometry = assembler_.geometry();
     if (has_bbox_ && !meets_bbox(geometry)) return false;
     feature_.id = id;
@@ -199,17 +197,25 @@ bool vpfdb_features::take_row(int32_t row_number) {
     return true;
 }
 
-// The feature's primitive ids in ids_; its tile from its join rows when
-// they name one.
-bool vpfdb_features::find_primitives(const vpfh_row *row, int32_t id, int32_t &tile_id) {
-    ids_.clear();
+bool vpfdb_features::tile_of(int32_t id, int32_t tile_id, const vpfdb_tile *&tile) {
+    tile = vpfdb_tile_by_id(coverage_->library, tile_id);
+    if (tile != nullptr) return true;
+    report(id, "tile " + std::to_string(tile_id) + " is not in the library's TILEREF");
+    return false;
+}
+
+// The feature's primitives in refs_, each with its tile: its join row's
+// when that names one, else the feature's TILE_ID.
+bool vpfdb_features::find_primitives(const vpfh_row *row, int32_t id) {
+    refs_.clear();
+    const int32_t tile_id = id_value(row, tile_column_);
     if (!joined_) {
         const int32_t primitive = id_value(row, key_column_);
         if (primitive == 0) {
             report(id, std::string("its ") + class_->primitive_key + " names no primitive");
             return false;
         }
-        ids_.push_back(primitive);
+        refs_.push_back({tile_id, primitive});
         return true;
     }
     const auto found = joins_.find(id);
@@ -217,46 +223,68 @@ bool vpfdb_features::find_primitives(const vpfh_row *row, int32_t id, int32_t &t
         report(id, std::string("no row of ") + class_->join_table + " names it");
         return false;
     }
-    int32_t join_tile = 0;
-    for (const primitive_ref &ref : found->second) {
-        if (ref.tile != 0 && join_tile != 0 && ref.tile != join_tile) {
-            report(id, std::string("its rows of ") + class_->join_table +
-                           " name primitives in more than one tile");
-            return false;
-        }
-        if (ref.tile != 0) join_tile = ref.tile;
-        ids_.push_back(ref.id);
-    }
-    if (join_tile != 0) tile_id = join_tile;
+    for (const primitive_ref &ref : found->second)
+        refs_.push_back({ref.tile != 0 ? ref.tile : tile_id, ref.id});
     return true;
 }
 
-bool vpfdb_features::load_tile(int32_t tile_id, const vpfdb_tile *&tile) {
-    if (primitives_ != nullptr && loaded_tile_ == tile_id) return tile_failure_.empty();
-    primitives_ = std::make_unique<vpf::features::tile_primitives>();
-    tile_failure_.clear();
-    loaded_tile_ = tile_id;
-    if (!primitives_->open(db_, coverage_, tile, kind_, tile_failure_) && tile_failure_.empty())
-        tile_failure_ = "its primitive tables could not be opened";
-    return tile_failure_.empty();
+// The tables of the tile (0 for an untiled coverage), opened once and
+// kept while they are used: the cache is emptied before a feature when it
+// holds more than a few tiles.
+vpf::features::tile_primitives *vpfdb_features::tables_of(int32_t id, int32_t tile_id) {
+    auto found = tiles_.find(tile_id);
+    if (found == tiles_.end()) {
+        const vpfdb_tile *tile = nullptr;
+        if (coverage_->tiled && !tile_of(id, tile_id, tile)) return nullptr;
+        tile_tables entry{std::make_unique<vpf::features::tile_primitives>(), {}};
+        if (!entry.tables->open(db_, coverage_, tile, kind_, entry.failure) &&
+            entry.failure.empty())
+            entry.failure = "its primitive tables could not be opened";
+        found = tiles_.emplace(tile_id, std::move(entry)).first;
+    }
+    if (!found->second.failure.empty()) {
+        report(id, found->second.failure);
+        return nullptr;
+    }
+    return found->second.tables.get();
 }
 
-bool vpfdb_features::assemble() {
-    vpf::features::tile_primitives &p = *primitives_;
+bool vpfdb_features::assemble(int32_t id) {
+    constexpr size_t tiles_kept = 4;
+    if (tiles_.size() > tiles_kept) tiles_.clear();
     vpf::topology::status s;
-    switch (kind_) {
-        case primitive_kind::face: s = assembler_.faces(p.edges, p.faces, ids_); break;
-        case primitive_kind::edge: s = assembler_.lines(p.edges, ids_); break;
-        case primitive_kind::entity_node:
-        case primitive_kind::connected_node: s = assembler_.points(p.nodes, ids_); break;
-        case primitive_kind::text:
-            if (ids_.size() != 1)
-                s = vpf::topology::status::damaged("a text feature names more than one text");
-            else
-                s = assembler_.text(p.texts, ids_[0]);
-            break;
+    if (several_tiles_) {
+        // Edges or nodes in several tiles, each read from its own.
+        edge_refs_.clear();
+        node_refs_.clear();
+        for (const primitive_ref &ref : refs_) {
+            vpf::features::tile_primitives *p = tables_of(id, ref.tile);
+            if (p == nullptr) return false;
+            edge_refs_.push_back({&p->edges, ref.id});
+            node_refs_.push_back({&p->nodes, ref.id});
+        }
+        s = kind_ == primitive_kind::edge ? assembler_.lines(edge_refs_)
+                                          : assembler_.points(node_refs_);
+    } else {
+        vpf::features::tile_primitives *p =
+            tables_of(id, coverage_->tiled ? refs_.front().tile : 0);
+        if (p == nullptr) return false;
+        ids_.clear();
+        for (const primitive_ref &ref : refs_) ids_.push_back(ref.id);
+        switch (kind_) {
+            case primitive_kind::face: s = assembler_.faces(p->edges, p->faces, ids_); break;
+            case primitive_kind::edge: s = assembler_.lines(p->edges, ids_); break;
+            case primitive_kind::entity_node:
+            case primitive_kind::connected_node: s = assembler_.points(p->nodes, ids_); break;
+            case primitive_kind::text:
+                if (ids_.size() != 1)
+                    s = vpf::topology::status::damaged("a text feature names more than one text");
+                else
+                    s = assembler_.text(p->texts, ids_[0]);
+                break;
+        }
     }
-    if (!s) last_failure_ = s.reason();
+    if (!s) report(id, s.reason());
     return s.ok();
 }
 

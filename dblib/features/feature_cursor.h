@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -35,11 +36,13 @@ private:
     };
 
     vpfdb_status open_join_table(std::string &reason);
-    // The feature at row; false when it is not selected or is damaged.
+    // The feature at row; false when it is not selected or is damaged
+    // (then reported).
     bool take_row(int32_t row);
-    bool find_primitives(const vpfh_row *row, int32_t id, int32_t &tile_id);
-    bool load_tile(int32_t tile_id, const vpfdb_tile *&tile);
-    bool assemble();  // false with the reason in last_failure_
+    bool find_primitives(const vpfh_row *row, int32_t id);
+    bool tile_of(int32_t id, int32_t tile_id, const vpfdb_tile *&tile);
+    vpf::features::tile_primitives *tables_of(int32_t id, int32_t tile_id);
+    bool assemble(int32_t id);
     bool meets_bbox(const vpf_geometry &geometry) const;
     void report(int32_t id, std::string reason);
 
@@ -56,13 +59,18 @@ private:
     std::unordered_map<int32_t, std::vector<primitive_ref>> joins_;
 
     int32_t next_row_ = 1;
+    std::vector<primitive_ref> refs_;
+    bool several_tiles_ = false;
     std::vector<int32_t> ids_;
-    // The tile whose tables are open: its id, or -1 for none yet; the
-    // reason it could not be opened, empty when it could.
-    int32_t loaded_tile_ = -1;
-    std::string tile_failure_;
-    std::string last_failure_;
-    std::unique_ptr<vpf::features::tile_primitives> primitives_;
+    std::vector<vpf::topology::edge_ref> edge_refs_;
+    std::vector<vpf::topology::node_ref> node_refs_;
+    // The tiles whose tables are open (0 for an untiled coverage), or the
+    // reason they could not be opened.
+    struct tile_tables {
+        std::unique_ptr<vpf::features::tile_primitives> tables;
+        std::string failure;
+    };
+    std::map<int32_t, tile_tables> tiles_;
     vpf::topology::assembler assembler_;
     vpfdb_feature feature_{};
     std::deque<std::string> texts_;  // the damage's reasons, kept in place

@@ -13,8 +13,12 @@
  *   - text classes (TXT): the shape line as a LineString, or a Point for
  *     one position, with the string.
  * A feature's primitives are named by the feature table's key column, or
- * by the rows of the class's join table.  Complex classes are not
- * assembled: vpfdb_features_open refuses them.
+ * by the rows of the class's join table, each in the tile its join row
+ * names (else the feature's TILE_ID).  A line or point feature may have
+ * primitives in several tiles, and its edges chain across the tile line;
+ * an area's faces and a text lie in one tile (a polygon cut at a tile
+ * line is one feature a tile).  Complex classes are not assembled:
+ * vpfdb_features_open refuses them.
  *
  * Selection: a bounding box (tiles whose TILEREF extent lies outside it
  * are passed over; a feature is selected when its geometry's box meets
@@ -65,7 +69,7 @@ typedef struct vpfdb_selection {
 typedef struct vpfdb_feature {
     int32_t id;                 /* the feature table's ID */
     int32_t row;                /* its row of the feature table */
-    int32_t tile_id;            /* TILE_ID; 0 in an untiled coverage */
+    int32_t tile_id;            /* the tile of its (first) primitive; 0 untiled */
     const vpfdb_tile *tile;     /* NULL in an untiled coverage */
     const vpfh_row *attributes; /* the feature table's row */
     vpf_geometry geometry;

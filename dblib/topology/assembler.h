@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "geometry_buffer.h"
@@ -25,6 +26,17 @@ namespace vpf::topology {
 // Face 1 of every face table lies outside everything.
 inline constexpr int32_t universe_face = 1;
 
+// A primitive of a feature whose primitives lie in more than one tile:
+// the tile's source and its id there.
+struct edge_ref {
+    edge_source *source;
+    int32_t id;
+};
+struct node_ref {
+    node_source *source;
+    int32_t id;
+};
+
 class assembler {
 public:
     // The faces as one Polygon, or a MultiPolygon of several, each outer
@@ -34,8 +46,10 @@ public:
     // The edges as one LineString where they chain end to start, else a
     // MultiLineString of the chains.
     status lines(edge_source &edges, std::span<const int32_t> edge_ids);
+    status lines(std::span<const edge_ref> edges);
     // A Point, or a MultiPoint of several nodes.
     status points(node_source &nodes, std::span<const int32_t> node_ids);
+    status points(std::span<const node_ref> nodes);
     // The shape line as a LineString, or a Point for one position; the
     // string in text_string().
     status text(text_source &texts, int32_t text_id);
@@ -49,7 +63,7 @@ private:
     status note_dimensions(const coordinate_list &list, const char *kind, int32_t id);
 
     status face(edge_source &edges, face_source &faces, int32_t face_id);
-    status walk(edge_source &edges, int32_t face_id, primitive_key start_edge);
+    status walk(edge_source &edges, int32_t face_id, primitive_key start_edge, int32_t ring_number);
     status emit_polygons(int32_t face_id);
 
     struct piece {
@@ -57,7 +71,7 @@ private:
         int32_t count;
         int32_t edge_id;
     };
-    status read_pieces(edge_source &edges, std::span<const int32_t> edge_ids);
+    status read_pieces(std::span<const edge_ref> edges);
     void chain_pieces();
 
     int32_t dimensions_ = 0;
@@ -66,9 +80,12 @@ private:
     loop_splitter loops_;
     edge_record edge_;
     std::vector<int32_t> shells_, holes_, hole_shell_;
+    // The sides of edges the face's walks took, each with its ring.
+    std::unordered_map<uint64_t, int32_t> walked_;
     std::vector<double> piece_coords_;
     std::vector<piece> pieces_;
-    std::vector<int32_t> chain_;
+    std::vector<edge_ref> edge_refs_;
+    std::vector<node_ref> node_refs_;
     std::string text_string_;
 };
 

@@ -11,13 +11,20 @@
 
 #include "assembler.h"
 #include "coordinate_checks.h"
+#include "position_key.h"
 
 namespace vpf::topology {
 
 status assembler::lines(edge_source &edges, std::span<const int32_t> edge_ids) {
+    edge_refs_.clear();
+    for (int32_t id : edge_ids) edge_refs_.push_back({&edges, id});
+    return lines(edge_refs_);
+}
+
+status assembler::lines(std::span<const edge_ref> edges) {
     begin_feature();
-    if (edge_ids.empty()) return status::damaged("the feature has no edge");
-    if (status s = read_pieces(edges, edge_ids); !s) return s;
+    if (edges.empty()) return status::damaged("the feature has no edge");
+    if (status s = read_pieces(edges); !s) return s;
     geometry_.reset(VPF_GEOMETRY_MULTILINESTRING, dimensions_, all_float_);
     chain_pieces();
     if (geometry_.run_count() == 1) geometry_.set_type(VPF_GEOMETRY_LINESTRING);
@@ -25,13 +32,13 @@ status assembler::lines(edge_source &edges, std::span<const int32_t> edge_ids) {
 }
 
 // Each edge's positions, one of each run of equal positions.
-status assembler::read_pieces(edge_source &edges, std::span<const int32_t> edge_ids) {
+status assembler::read_pieces(std::span<const edge_ref> edges) {
     piece_coords_.clear();
     pieces_.clear();
-    for (int32_t id : edge_ids) {
-        if (status s = check_id(id, edges.edge_count(), "edge", "edge", "the feature"); !s)
+    for (const auto [source, id] : edges) {
+        if (status s = check_id(id, source->edge_count(), "edge", "edge", "the feature"); !s)
             return s;
-        if (status s = edges.edge(id, edge_); !s) return s;
+        if (status s = source->edge(id, edge_); !s) return s;
         const coordinate_list &list = edge_.coordinates;
         if (status s = check_coordinates(list, "edge", id); !s) return s;
         if (status s = note_dimensions(list, "edge", id); !s) return s;

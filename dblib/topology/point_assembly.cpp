@@ -8,14 +8,20 @@
 namespace vpf::topology {
 
 status assembler::points(node_source &nodes, std::span<const int32_t> node_ids) {
+    node_refs_.clear();
+    for (int32_t id : node_ids) node_refs_.push_back({&nodes, id});
+    return points(node_refs_);
+}
+
+status assembler::points(std::span<const node_ref> nodes) {
     begin_feature();
-    if (node_ids.empty()) return status::damaged("the feature has no node");
-    geometry_.reset(node_ids.size() == 1 ? VPF_GEOMETRY_POINT : VPF_GEOMETRY_MULTIPOINT, 2, false);
+    if (nodes.empty()) return status::damaged("the feature has no node");
+    geometry_.reset(nodes.size() == 1 ? VPF_GEOMETRY_POINT : VPF_GEOMETRY_MULTIPOINT, 2, false);
     node_record node;
-    for (int32_t id : node_ids) {
-        if (status s = check_id(id, nodes.node_count(), "node", "node", "the feature"); !s)
+    for (const auto [source, id] : nodes) {
+        if (status s = check_id(id, source->node_count(), "node", "node", "the feature"); !s)
             return s;
-        if (status s = nodes.node(id, node); !s) return s;
+        if (status s = source->node(id, node); !s) return s;
         const coordinate_list &list = node.coordinate;
         if (status s = check_coordinates(list, "node", id); !s) return s;
         if (list.position_count() != 1)

@@ -215,10 +215,20 @@ std::string extent_text(int known, const vpfdb_extent &box) {
     return text;
 }
 
+// A text in double quotes.
+std::string quoted(const char *text) {
+    std::string q(1, '"');
+    q += text;
+    q += '"';
+    return q;
+}
+
 void class_text(dump::output &out, const vpfdb_feature_class &item, const settings &wanted) {
     std::string primitives;
-    for (int32_t p = 0; p < item.primitive_table_count; ++p)
-        primitives += (p > 0 ? "," : "") + std::string(item.primitive_tables[p]);
+    for (int32_t p = 0; p < item.primitive_table_count; ++p) {
+        if (p > 0) primitives += ',';
+        primitives += item.primitive_tables[p];
+    }
     line(out, 2,
          "class " + std::string(item.name) + ": " + shown(type_name(item.type)) + ", " +
              (item.feature_count < 0 ? "-" : std::to_string(item.feature_count)) +
@@ -233,7 +243,7 @@ void class_text(dump::output &out, const vpfdb_feature_class &item, const settin
             line(out, 3,
                  std::string(item.attributes[a].name) + " " +
                      (value.vdt == 'I' ? std::to_string(value.int_value)
-                                       : "\"" + std::string(value.text_value) + "\"") +
+                                       : quoted(value.text_value)) +
                      ": " + shown(value.description));
         });
 }

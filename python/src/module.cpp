@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include "database_reader.h"
 #include "numpy_arrays.h"
 #include "package_types.h"
 #include "table_reader.h"
@@ -39,6 +40,12 @@ PYBIND11_MODULE(_vpftable, module) {
         .def("extent", &vpfpy::table_reader::extent, py::arg("index"), py::arg("skip_damage"))
         .def("features", &vpfpy::table_reader::features, py::arg("geometry"),
              py::arg("skip_damage"));
+
+    py::class_<vpfpy::database_reader>(module, "Database")
+        .def_static("open", &vpfpy::database_reader::open, py::arg("path"))
+        .def("close", &vpfpy::database_reader::close)
+        .def_property_readonly("is_open", &vpfpy::database_reader::is_open)
+        .def("tree", &vpfpy::database_reader::tree);
 
     py::class_<vpfpy::table_writer>(module, "Writer")
         .def_static("create", &vpfpy::table_writer::create, py::arg("path"), py::arg("definition"))

@@ -43,3 +43,29 @@ class NotATableError(OSError):
 
     def __reduce__(self) -> tuple[type[NotATableError], tuple[str, str]]:
         return (type(self), (self.filename, self.reason))
+
+
+class NotADatabaseError(OSError):
+    """A directory that is none of a VPF database, library or coverage.
+
+    >>> try:
+    ...     vpftable.open_database("samples/src")
+    ... except vpftable.NotADatabaseError as error:
+    ...     print(error.filename, "-", error.strerror)
+    samples/src - not a VPF database
+    """
+
+    def __init__(self, path: str, reason: str = "") -> None:
+        message = f"{path}: not a VPF database"
+        if reason:
+            message += f" ({reason})"
+        super().__init__(message)
+        self.filename = path
+        self.strerror = "not a VPF database"
+        self.reason = reason
+
+    def __str__(self) -> str:
+        return str(self.args[0])
+
+    def __reduce__(self) -> tuple[type[NotADatabaseError], tuple[str, str]]:
+        return (type(self), (self.filename, self.reason))

@@ -5,13 +5,25 @@ from __future__ import annotations
 
 class TableWarning(UserWarning):
     """A message of the table library, such as a damaged row left out or a
-    row count the index could not hold."""
+    row count the index could not hold.
+
+    >>> import warnings
+    >>> with warnings.catch_warnings():
+    ...     warnings.simplefilter("error", vpftable.TableWarning)  # raised, not shown
+    ...     len(vpftable.open("samples/edg"))
+    12
+    """
 
 
 class DamagedRowError(ValueError):
     """A row the library cannot read: its bytes run past the end of the
     file, its element counts are impossible, or the index puts it outside
-    the table file."""
+    the table file.  ``row``, ``path`` and ``reason`` say which and why.
+
+    >>> error = vpftable.DamagedRowError(2, "edg", "past the end of the file")
+    >>> str(error), error.row
+    ('edg: row 2 is damaged (past the end of the file)', 2)
+    """
 
     def __init__(self, row: int, path: str, reason: str = "") -> None:
         message = f"{path}: row {row} is damaged"
@@ -27,7 +39,14 @@ class DamagedRowError(ValueError):
 
 
 class NotATableError(OSError):
-    """A file whose header the library rejects: not a VPF table."""
+    """A file whose header the library rejects: not a VPF table.
+
+    >>> try:
+    ...     vpftable.open("samples/src/edg.def")
+    ... except vpftable.NotATableError as error:
+    ...     print(error.filename, "-", error.strerror)
+    samples/src/edg.def - not a VPF table
+    """
 
     def __init__(self, path: str, reason: str = "") -> None:
         message = f"{path}: not a VPF table"

@@ -1,4 +1,4 @@
-// The dump programs' number conversions: "%ld" of the ids and "%f" of the
+// The numbers library's conversions: integers (the ids) and "%f" of the
 // coordinates, against snprintf for scale; the shortest form of floats
 // against std::to_chars, which gives the same characters.
 #include <benchmark/benchmark.h>
@@ -9,8 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "dump/number_format.h"
-#include "dump/shortest_number.h"
+#include "numbers/numbers.h"
 
 namespace {
 
@@ -54,15 +53,15 @@ void convert_each(benchmark::State &state, const std::vector<Value> &values, Con
     state.SetItemsProcessed(state.iterations());
 }
 
-void format_long_ids(benchmark::State &state) {
-    char out[dump::long_room + 1];
-    convert_each(state, some_ids(), [&](int32_t id) { return dump::format_long(out, id); });
+void put_integer_ids(benchmark::State &state) {
+    char out[numbers::integer_room + 1];
+    convert_each(state, some_ids(), [&](int32_t id) { return numbers::put_integer(out, id); });
 }
 
-void format_fixed_values(benchmark::State &state) {
-    char out[dump::fixed_room];
+void put_printf_fixed_values(benchmark::State &state) {
+    char out[numbers::printf_fixed_room];
     convert_each(state, some_floats(state.range(0) != 0),
-                 [&](float value) { return dump::format_fixed(out, value); });
+                 [&](float value) { return numbers::put_printf_fixed(out, value); });
 }
 
 void snprintf_fixed_values(benchmark::State &state) {
@@ -71,10 +70,11 @@ void snprintf_fixed_values(benchmark::State &state) {
                  [&](float value) { return std::snprintf(out, sizeof out, "%f", double(value)); });
 }
 
-void format_shortest_values(benchmark::State &state) {
-    char out[dump::shortest_room];
-    convert_each(state, some_floats(state.range(0) != 0),
-                 [&](float value) { return dump::format_shortest(out, value); });
+void put_shortest_values(benchmark::State &state) {
+    char out[numbers::number_room];
+    convert_each(state, some_floats(state.range(0) != 0), [&](float value) {
+        return numbers::put_shortest<numbers::style::plain>(out, value);
+    });
 }
 
 void to_chars_shortest_values(benchmark::State &state) {
@@ -85,8 +85,8 @@ void to_chars_shortest_values(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(format_long_ids);
-BENCHMARK(format_fixed_values)->Arg(0)->Arg(1)->ArgName("any_bits");
+BENCHMARK(put_integer_ids);
+BENCHMARK(put_printf_fixed_values)->Arg(0)->Arg(1)->ArgName("any_bits");
 BENCHMARK(snprintf_fixed_values)->Arg(0)->Arg(1)->ArgName("any_bits");
-BENCHMARK(format_shortest_values)->Arg(0)->Arg(1)->ArgName("any_bits");
+BENCHMARK(put_shortest_values)->Arg(0)->Arg(1)->ArgName("any_bits");
 BENCHMARK(to_chars_shortest_values)->Arg(0)->Arg(1)->ArgName("any_bits");

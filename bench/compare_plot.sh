@@ -1,23 +1,20 @@
 #!/usr/bin/env bash
 # tabplot against tabcoords on the same edge tables: builds both with the
-# bench preset, generates the edge tables with the measuring sticks in
-# ../shared/bench (or $VPF_BENCH_TOOLS): seed 42, both byte orders, 100 MB
-# unless sizes are given, cached in $VPFBENCH (default $TMPDIR/vpfbench or
-# /tmp/vpfbench).  Runs alternate, tabcoords then tabplot, RUNS times each
+# bench preset, generates the edge tables with bench/gen_edges.py: seed 42,
+# both byte orders, 100 MB unless sizes are given, cached in $VPFBENCH
+# (default $TMPDIR/vpftable-bench).  Runs alternate, tabcoords then tabplot, RUNS times each
 # (default 5), both to /dev/null; prints the median times, the median of
 # the pairwise ratios, the picture's size and both programs' peak memory
 # (GNU time).
 #   bench/compare_plot.sh [MB ...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-sticks=${VPF_BENCH_TOOLS:-$here/../shared/bench}
-[ -x "$sticks/build.sh" ] || { echo "no measuring sticks at $sticks (set VPF_BENCH_TOOLS)" >&2; exit 2; }
 cmake --preset bench -S "$here" >/dev/null
-cmake --build "$here/build/bench" --target tabcoords tabplot >/dev/null
+cmake --build "$here/build/bench" --target tabcoords tabplot vpfbuild >/dev/null
 coords=$here/build/bench/programs/tabcoords
 plot=$here/build/bench/programs/tabplot
-tools=$("$sticks/build.sh")
-root=${VPFBENCH:-${TMPDIR:-/tmp}/vpfbench}
+vpfbuild=$here/build/bench/tools/vpfbuild
+root=${VPFBENCH:-${TMPDIR:-/tmp}/vpftable-bench}
 runs=${RUNS:-5}
 sizes=${*:-100}
 mkdir -p "$root"

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# tabdump and tabinfo against tabcoords on the edge tables of the measuring
-# sticks in ../shared/bench (or $VPF_BENCH_TOOLS): builds the bench preset,
-# generates the tables (gen_edges, seed 42, both byte orders; 100 MB unless
-# sizes are given, and 1 MB for the memory comparison), cached in $VPFBENCH
-# (default $TMPDIR/vpfbench or /tmp/vpfbench) as compare.sh caches them.
+# tabdump and tabinfo against tabcoords on generated edge tables: builds the
+# bench preset, generates the tables (bench/gen_edges.py, seed 42, both
+# byte orders; 100 MB unless sizes are given, and 1 MB for the memory
+# comparison), cached in $VPFBENCH (default $TMPDIR/vpftable-bench).
 # Runs alternate: tabcoords, tabdump --format csv, tabdump --format geojson,
 # tabinfo (with the extent), each to /dev/null, RUNS times (default 5); then
 # prints the median times, the medians of the ratios to tabcoords' run
@@ -12,16 +11,14 @@
 #   bench/compare_tools.sh [MB ...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-sticks=${VPF_BENCH_TOOLS:-$here/../shared/bench}
-[ -x "$sticks/build.sh" ] || { echo "no measuring sticks at $sticks (set VPF_BENCH_TOOLS)" >&2; exit 2; }
 command -v /usr/bin/time >/dev/null || { echo "GNU time is needed (Debian: time)" >&2; exit 2; }
 sizes=${*:-100}
 runs=${RUNS:-5}
-root=${VPFBENCH:-${TMPDIR:-/tmp}/vpfbench}
-tools=$("$sticks/build.sh")
+root=${VPFBENCH:-${TMPDIR:-/tmp}/vpftable-bench}
 cmake --preset bench -S "$here" >/dev/null
-cmake --build "$here/build/bench" --target tabcoords tabdump tabinfo >/dev/null
+cmake --build "$here/build/bench" --target tabcoords tabdump tabinfo vpfbuild >/dev/null
 bin=$here/build/bench/programs
+vpfbuild=$here/build/bench/tools/vpfbuild
 mkdir -p "$root"
 work=$(mktemp -d "$root/.tools.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -14,6 +14,7 @@ import argparse
 import os
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 from pathlib import Path
@@ -21,15 +22,16 @@ from pathlib import Path
 import vpftable
 
 
-def table(tools: Path, root: Path, megabytes: int, order: str) -> Path:
-    """The edge table e<MB><order>, generated once into root, as the
-    measuring sticks' compare.sh names and caches it."""
+def table(vpfbuild: Path, root: Path, megabytes: int, order: str) -> Path:
+    """The edge table e<MB><order> of bench/gen_edges.py, generated once
+    into root, as bench/edge_tables.sh names and caches it."""
     folder = root / f"e{megabytes}{order}"
     if not (folder / "edx").exists():
         root.mkdir(parents=True, exist_ok=True)
         scratch = Path(tempfile.mkdtemp(dir=root, prefix=".gen."))
         subprocess.run(
-            [tools / "gen_edges", "--out", scratch, "--mb", str(megabytes), "--seed", "42",
+            [sys.executable, Path(__file__).with_name("gen_edges.py"), "--vpfbuild", vpfbuild,
+             "--out", scratch, "--mb", str(megabytes), "--seed", "42",
              "--order", order],
             check=True, stdout=subprocess.DEVNULL)
         if not (folder / "edx").exists():
@@ -64,15 +66,15 @@ def python_rows(path: Path) -> float:
 def main() -> None:
     parser = argparse.ArgumentParser()
     parser.add_argument("sizes", nargs="*", type=int, default=[100])
-    parser.add_argument("--tools", type=Path, required=True)
+    parser.add_argument("--vpfbuild", type=Path, required=True)
     parser.add_argument("--walk", type=Path, required=True)
     options = parser.parse_args()
     runs = int(os.environ.get("RUNS", "5"))
-    root = Path(os.environ.get("VPFBENCH", Path(os.environ.get("TMPDIR", "/tmp")) / "vpfbench"))
+    root = Path(os.environ.get("VPFBENCH", Path(os.environ.get("TMPDIR", "/tmp")) / "vpftable-bench"))
     summary = []
     for megabytes in options.sizes:
         for order in "LM":
-            path = table(options.tools, root, megabytes, order)
+            path = table(options.vpfbuild, root, megabytes, order)
             c_walk(options.walk, path), python_column(path)  # warm-up
             c_times, py_times, ratios = [], [], []
             for _ in range(runs):

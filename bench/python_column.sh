@@ -3,15 +3,14 @@
 # generated edge tables (seed 42, both byte orders; 100 MB unless sizes
 # are given), in one run: builds the bench preset's module and row walk,
 # then runs bench/python_column.py with the interpreter the module is
-# built for.  The tables are cached in $VPFBENCH (default /tmp/vpfbench).
+# built for.  The tables (bench/gen_edges.py) are cached in $VPFBENCH
+# (default $TMPDIR/vpftable-bench).
 #   bench/python_column.sh [MB ...]       RUNS: timed runs (default 5)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-sticks=${VPF_BENCH_TOOLS:-$here/../shared/bench}
-[ -x "$sticks/build.sh" ] || { echo "no measuring sticks at $sticks (set VPF_BENCH_TOOLS)" >&2; exit 2; }
 cmake --preset bench -S "$here" >/dev/null
-cmake --build "$here/build/bench" --target vpf_row_walk vpftable_python >/dev/null
+cmake --build "$here/build/bench" --target vpf_row_walk vpftable_python vpfbuild >/dev/null
 python=$(sed -n 's/^VPF_MODULE_PYTHON:INTERNAL=//p' "$here/build/bench/CMakeCache.txt")
 [ -n "$python" ] || { echo "the bench build has no Python module (see its configure output)" >&2; exit 2; }
 PYTHONPATH=$here/build/bench/python exec "$python" "$here/bench/python_column.py" \
-  --tools "$("$sticks/build.sh")" --walk "$here/build/bench/bench/vpf_row_walk" "$@"
+  --vpfbuild "$here/build/bench/tools/vpfbuild" --walk "$here/build/bench/bench/vpf_row_walk" "$@"

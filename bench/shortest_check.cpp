@@ -1,9 +1,8 @@
-// Compares the dump library's shortest form of floats with std::to_chars on
-// every finite float bit pattern, both signs, subnormals and zeros
-// included, alone and from runs of floats split both ways (two at a time,
-// and four where the processor has AVX2), and prints the number of
-// differences; exit status 1 if any.  NaN and the infinities are the
-// callers' to write.
+// Compares the numbers library's shortest form of floats with
+// std::to_chars on every finite float bit pattern, both signs, subnormals
+// and zeros included, alone and from runs of floats split both ways (one
+// at a time, and four where the processor has AVX2), and prints the number
+// of differences; exit status 1 if any.  .ci/run runs it.
 //   build/bench/bench/shortest_check [THREADS]
 #include <algorithm>
 #include <atomic>
@@ -17,8 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "dump/float_batch.h"
-#include "dump/number_text.h"
+#include "numbers/numbers.h"
 
 int main(int argc, char **argv) {
     const unsigned threads =
@@ -30,34 +28,36 @@ int main(int argc, char **argv) {
         workers.emplace_back([&, t] {
             uint64_t found = 0;
             uint64_t seen = 0;
-            using split_way = void (*)(const void *, int32_t, dump::float_splits &);
-            std::vector<split_way> ways = {dump::detail::split_floats_portable};
-            if (dump::detail::has_avx2_splits()) ways.push_back(dump::detail::split_floats_avx2);
-            constexpr uint64_t run = dump::float_splits::most;
+            using numbers::detail::float_splits;
+            using split_way = void (*)(const void *, int32_t, float_splits &);
+            std::vector<split_way> ways = {numbers::detail::split_floats_portable};
+            if (numbers::detail::has_vector_splits())
+                ways.push_back(numbers::detail::split_floats_vector);
+            constexpr auto plain = numbers::detail::shortest<numbers::style::plain>;
+            constexpr uint64_t run = float_splits::most;
             for (uint64_t first = t * run; first < (uint64_t(1) << 32); first += threads * run) {
                 const uint64_t count = std::min(run, (uint64_t(1) << 32) - first);
                 float values[run] = {};
                 for (uint64_t i = 0; i < count; ++i)
                     values[i] = std::bit_cast<float>(uint32_t(first + i));
-                std::vector<dump::float_splits> splits(ways.size());
+                std::vector<float_splits> splits(ways.size());
                 for (size_t w = 0; w < ways.size(); ++w) ways[w](values, int32_t(run), splits[w]);
                 for (uint64_t i = 0; i < count; ++i) {
                     const uint64_t bits = first + i;
                     if ((uint32_t(bits) & 0x7F800000u) == 0x7F800000u) continue;
                     const float value = values[i];
-                    char ours[dump::number_room];
+                    char ours[numbers::number_room];
                     char theirs[64];
-                    const char *our_end = dump::put_plain_number(ours, value);
+                    const char *our_end = plain(ours, value);
                     const char *their_end =
                         std::to_chars(theirs, theirs + sizeof theirs, value).ptr;
                     const std::string_view expected(theirs, size_t(their_end - theirs));
                     ++seen;
                     bool same = expected == std::string_view(ours, size_t(our_end - ours));
-                    for (const dump::float_splits &split : splits) {
-                        char from_run[dump::number_room];
-                        const char *end = dump::put_split_float(
-                            from_run, value, split, int32_t(i),
-                            [](char *at, float v) { return dump::put_plain_number(at, v); });
+                    for (const float_splits &split : splits) {
+                        char from_run[numbers::number_room];
+                        const char *end = numbers::detail::put_split_float(from_run, value, split,
+                                                                           int32_t(i), plain);
                         same =
                             same && expected == std::string_view(from_run, size_t(end - from_run));
                     }

@@ -1,7 +1,11 @@
 # Packages that cpack makes from the install: a tarball (cpack) and a
 # Debian package (cpack -G DEB, or the deb package preset).  Both hold
 # whatever the install rules install, so a new program or manual page needs
-# no change here.  Programs and libraries are stripped.
+# no change here, but for a line in the description below.  Programs and
+# libraries are stripped.  The deb preset configures with the prefix /usr,
+# as Debian's own builds do, so that GNUInstallDirs puts the library, its
+# CMake package and its pkg-config file in the multiarch directory
+# (lib/x86_64-linux-gnu), where a cross pkg-config looks.
 set(CPACK_PACKAGE_NAME vpftable)
 set(CPACK_PACKAGE_VENDOR "The vpftable developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -11,10 +15,11 @@ vpftable reads and writes the tables of the Vector Product Format
 (VPF, MIL-STD-2407), in both byte orders, with all twelve column types.
 This package holds the C/C++ library with its header, CMake package and
 pkg-config file; tabinfo (a table's schema, or the tables in a directory),
-tabdump (every column as text, CSV, JSON Lines or GeoJSON), and the dump
-programs tabcoords (row IDs and 2-D coordinates) and tabtext (row IDs and
-text values); and vpfbuild, which builds a table from a text definition
-file and rows written as text.]=])
+tabdump (every column as text, CSV, JSON Lines or GeoJSON), tabplot (the
+coordinates of tables drawn as an SVG picture), and the dump programs
+tabcoords (row IDs and 2-D coordinates) and tabtext (row IDs and text
+values); and vpfbuild, which builds a table from a text definition file
+and rows written as text.]=])
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR TGZ)

@@ -100,7 +100,39 @@ def header_text(table):
     return table[4:4 + length]
 
 
+def ring_walk_input(built_links, dimensions, edges, ring_ptrs, rings):
+    """A tile of edges (start and end node, right and left face, right and
+    left edge, coordinates), face ring pointers and rings (face, start
+    edge) as fuzz_ring_walk reads it."""
+    data = bytearray([ord("B") if built_links else 0, dimensions - 2, len(edges), len(ring_ptrs),
+                      len(rings)])
+    for *fields, coords in edges:
+        positions = len(coords) // dimensions - (2 if built_links else 0)
+        data += struct.pack(f"{len(fields) + 1 + len(coords)}b", *fields, positions, *coords)
+    data += struct.pack(f"{len(ring_ptrs)}b", *ring_ptrs)
+    data += struct.pack(f"{2 * len(rings)}b", *(v for ring in rings for v in ring))
+    return bytes(data)
+
+
+def ring_walk_seeds():
+    # A lake with an island that holds a pond, its links found by the target.
+    lake = [(0, 0, 1, 2, 0, 0, [0, 0, 10, 0]), (0, 0, 1, 2, 0, 0, [10, 0, 10, 10]),
+            (0, 0, 1, 2, 0, 0, [10, 10, 0, 10]), (0, 0, 1, 2, 0, 0, [0, 10, 0, 0]),
+            (0, 0, 2, 3, 0, 0, [2, 2, 8, 2, 8, 8]), (0, 0, 3, 2, 0, 0, [2, 2, 2, 8, 8, 8]),
+            (0, 0, 4, 3, 0, 0, [4, 4, 4, 6, 6, 6, 6, 4, 4, 4])]
+    rings = [(1, 1), (2, 1), (2, 5), (3, 6), (3, 7), (4, 7)]
+    write("ring_walk", "lake_island_pond", ring_walk_input(True, 2, lake, [1, 2, 4, 6], rings))
+    # A square of one closed edge with a dangling edge, links given.
+    square = [(1, 1, 2, 1, 2, 1, [0, 0, 0, 4, 4, 4, 4, 0, 0, 0]),
+              (1, 2, 2, 2, 2, 1, [0, 0, 1, 1, 2, 1])]
+    write("ring_walk", "dangling", ring_walk_input(False, 2, square, [1, 2], [(1, 1), (2, 1)]))
+    # A 3-D line of two edges.
+    line = [(1, 2, 1, 1, 0, 0, [0, 0, 1, 1, 1, 2]), (2, 3, 1, 1, 0, 0, [1, 1, 2, 2, 3, 3])]
+    write("ring_walk", "line_3d", ring_walk_input(False, 3, line, [0], []))
+
+
 def main():
+    ring_walk_seeds()
     samples = [("edg", "edx"), ("txt", "txx"), ("lht", None)]
     for table, index in samples:
         data = read("samples", table)
@@ -122,6 +154,30 @@ def main():
           b"\tNAME=T,12,N,Name,VALUES.VDT,-,notes.doc,:;\n"
           b"trailing line\n")
     write("text_definitions", "continued.def", b"L;d;-;ID=I,1,P,Id,:\\\r\nX=X,1,N,x,:;\\")
+
+    # The database target: the sample database's tables in the target's
+    # order of files, each after its length in two bytes.
+    def database_input(*files):
+        data = b""
+        for parts in files:
+            content = read("samples", "db", *parts) if parts else b""
+            data += struct.pack("<H", len(content)) + content
+        return data
+
+    trans = ("region", "trans")
+    write("database", "sample", database_input(
+        ("dht",), ("lat",), ("region", "lht"), ("region", "cat"), ("region", "grt"),
+        ("region", "tileref", "tileref.aft"), ("region", "tileref", "fbr"),
+        trans + ("fcs",), trans + ("fca",), trans + ("int.vdt",), trans + ("char.vdt",),
+        trans + ("roadl.lft",), trans + ("roadl.lfx",), ("region", "lineage.doc"),
+        ("region", "lineage.dox"), trans + ("n", "w", "edg"), trans + ("n", "w", "edx")))
+    # Under 4 KiB, as CI's runs take them: the header tables left out.
+    write("database", "hydro", database_input(
+        (), ("lat",), (), ("region", "cat"), (),
+        ("region", "tileref", "tileref.aft"), ("region", "tileref", "fbr"),
+        ("region", "hydro", "fcs"), ("region", "hydro", "fca"), ("region", "hydro", "int.vdt"),
+        ("region", "hydro", "char.vdt"), ("region", "hydro", "lakea.aft"), (), (), (),
+        ("region", "hydro", "s", "w", "edg"), ("region", "hydro", "s", "w", "edx")))
 
 
 if __name__ == "__main__":

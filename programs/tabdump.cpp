@@ -6,6 +6,7 @@
 //
 // One row is held at a time; the formats and the mapping of each type are
 // in the dump library (table_formats.h, value_format.h).
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "dump/output_sink.h"
 #include "dump/table_access.h"
 #include "dump/table_formats.h"
+#include "dump/table_input.h"
 #include "dump/tool_program.h"
 
 namespace {
@@ -92,6 +94,49 @@ std::optional<request> read_request(const dump::program &tool, const dump::argum
     return wanted;
 }
 
+// What each table shows, found before anything is written, so that a
+// column a later table lacks is a usage error with no output.  A table
+// that cannot be opened is reported and shows nothing.  A table copied
+// from a pipe is kept open and its copy removed at once.
+struct table_plan {
+    std::vector<std::optional<dump::table_layout>> layouts;  // one per input
+    std::vector<std::unique_ptr<dump::open_table>> kept;     // copies' tables
+    dump::status opened = dump::status::complete;            // failed when one was not
+    bool usage_error = false;
+};
+
+table_plan plan_tables(const dump::program &tool, const request &wanted,
+                       std::vector<dump::table_input> &inputs, dump::library_messages &messages) {
+    table_plan plan;
+    for (dump::table_input &input : inputs) {
+        plan.layouts.emplace_back();
+        plan.kept.emplace_back();
+        if (!input.ready()) {
+            plan.opened = dump::status::failed;
+            continue;
+        }
+        // The walk's own open reports an index that loses rows, once.
+        auto source = std::make_unique<dump::open_table>(tool, input, messages,
+                                                         dump::damaged_rows::skip_quietly);
+        const bool copied = input.is_copy();
+        input.discard();
+        if (!source->is_open()) {
+            plan.opened = dump::status::failed;
+            continue;
+        }
+        dump::table_layout layout =
+            dump::lay_out(source->table(), wanted.columns, wanted.geometry, wanted.format);
+        if (!layout.error.empty()) {
+            tool.usage_error(input.path() + ": " + layout.error);
+            plan.usage_error = true;
+            continue;
+        }
+        plan.layouts.back() = std::move(layout);
+        if (copied) plan.kept.back() = std::move(source);
+    }
+    return plan;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -103,25 +148,27 @@ int main(int argc, char **argv) {
     if (!wanted) return usage_status;
 
     dump::library_messages messages;
-    dump::output_file file(tool, args.value("output"));
-    if (!file.is_open()) return int(dump::status::failed);
-    dump::status outcome = dump::status::complete;
+    std::vector<dump::table_input> inputs;
+    for (const std::string &path : args.paths) inputs.emplace_back(tool, path);
+    table_plan plan = plan_tables(tool, *wanted, inputs, messages);
+    if (plan.usage_error) return int(dump::worse(plan.opened, dump::status::damaged));
+    dump::status outcome = plan.opened;
+
+    dump::output_file file(tool, args.value("output"), args.paths);
+    if (!file.is_open()) return int(file.refusal());
     dump::output out(file.stream());
     dump::table_writer writer(out, wanted->format, wanted->form, args.paths.size() > 1);
-    for (const std::string &path : args.paths) {
-        const dump::open_table source(tool, path, messages);
+    for (size_t i = 0; i < args.paths.size(); ++i) {
+        if (!plan.layouts[i]) continue;
+        const std::string &path = args.paths[i];
+        std::unique_ptr<dump::open_table> kept = std::move(plan.kept[i]);
+        if (!kept) kept = std::make_unique<dump::open_table>(tool, inputs[i], messages);
+        const dump::open_table &source = *kept;
         if (!source.is_open()) {
             outcome = dump::worse(outcome, dump::status::failed);
             continue;
         }
-        const dump::table_layout layout =
-            dump::lay_out(source.table(), wanted->columns, wanted->geometry, wanted->format);
-        if (!layout.error.empty()) {
-            tool.usage_error(path + ": " + layout.error);
-            outcome = dump::worse(outcome, dump::status::damaged);
-            continue;
-        }
-        writer.begin_table(path, source.table(), layout);
+        writer.begin_table(path, source.table(), *plan.layouts[i]);
         outcome = dump::worse(outcome, dump::walk_rows(tool, source, wanted->rows, messages,
                                                        [&](int64_t n, table_row row) {
                                                            writer.write_row(n, row);
@@ -131,5 +178,5 @@ int main(int argc, char **argv) {
         if (out.failed()) break;
     }
     writer.finish();
-    return int(dump::worse(outcome, file.finish(out)));
+    return int(file.finish(out, outcome));
 }

@@ -16,6 +16,7 @@
 #include "dump/output_sink.h"
 #include "dump/table_access.h"
 #include "dump/table_info.h"
+#include "dump/table_input.h"
 #include "dump/tool_program.h"
 
 namespace {
@@ -46,16 +47,19 @@ struct settings {
 dump::status describe_table(const dump::program &tool, const std::string &path,
                             const settings &wanted, dump::library_messages &messages,
                             dump::output &out, std::string_view separator) {
-    const dump::open_table source(tool, path, messages);
+    dump::table_input input(tool, path);
+    if (!input.ready()) return dump::status::failed;
+    const dump::open_table source(tool, input, messages);
+    input.discard();
     if (!source.is_open()) return dump::status::failed;
     out.text(separator);
     const table_desc &table = source.table();
     dump::table_facts facts;
     facts.path = path;
     if (table.record_length <= 0) facts.index_file = dump::index_file_of(path);
-    dump::status outcome = dump::status::complete;
+    dump::status outcome = source.index_damage();
     if (wanted.extents) {
-        outcome = dump::scan_extents(tool, source, messages, facts.extents);
+        outcome = dump::worse(outcome, dump::scan_extents(tool, source, messages, facts.extents));
         facts.scanned = true;
     }
     if (wanted.json)
@@ -66,10 +70,12 @@ dump::status describe_table(const dump::program &tool, const std::string &path,
 }
 
 // Tables first, then the files that may be their index files: those are
-// left out when the table they belong to has variable-length rows.
+// left out when the table they belong to has variable-length rows.  A
+// directory where no table opens writes nothing (listed stays false) and
+// fails; one without any is said to have none.
 dump::status list_directory(const dump::program &tool, const std::string &directory,
                             const settings &wanted, dump::library_messages &messages,
-                            dump::output &out, std::string_view separator) {
+                            dump::output &out, std::string_view separator, bool &listed) {
     dump::status outcome = dump::status::complete;
     const std::vector<dump::found_file> found = dump::find_table_files(directory);
     std::set<std::string> indexed;  // tables with variable-length rows
@@ -83,12 +89,18 @@ dump::status list_directory(const dump::program &tool, const std::string &direct
                 outcome = dump::worse(outcome, dump::status::failed);
                 continue;
             }
+            outcome = dump::worse(outcome, source.index_damage());
             const table_desc &table = source.table();
             if (table.record_length <= 0) indexed.insert(file.path);
             tables.push_back(
                 {file.path, table.row_count, table.column_count, table.table_description});
         }
     }
+    if (tables.empty()) {
+        if (found.empty()) tool.report(directory, "no VPF tables found");
+        return dump::status::failed;
+    }
+    listed = true;
     std::sort(tables.begin(), tables.end(),
               [](const auto &a, const auto &b) { return a.path < b.path; });
     out.text(separator);
@@ -109,8 +121,8 @@ int main(int argc, char **argv) {
     const settings wanted{args.has("json"), !args.has("no-extent")};
 
     dump::library_messages messages;
-    dump::output_file file(tool, args.value("output"));
-    if (!file.is_open()) return int(dump::status::failed);
+    dump::output_file file(tool, args.value("output"), args.paths);
+    if (!file.is_open()) return int(file.refusal());
     dump::status outcome = dump::status::complete;
     dump::output out(file.stream());
     const bool several = args.paths.size() > 1;
@@ -122,12 +134,14 @@ int main(int argc, char **argv) {
         const bool directory = std::filesystem::is_directory(path, ignored);
         // The separator goes before the next description, once one is made.
         const std::string_view separator = !described ? "" : wanted.json ? ",\n" : "\n";
-        const dump::status one = directory
-                                     ? list_directory(tool, path, wanted, messages, out, separator)
-                                     : describe_table(tool, path, wanted, messages, out, separator);
-        described = described || one != dump::status::failed || directory;
+        bool listed = false;
+        const dump::status one =
+            directory ? list_directory(tool, path, wanted, messages, out, separator, listed)
+                      : describe_table(tool, path, wanted, messages, out, separator);
+        described = described || listed || (!directory && one != dump::status::failed);
         outcome = dump::worse(outcome, one);
     }
-    if (wanted.json) out.text(several ? "]\n" : "\n");
-    return int(dump::worse(outcome, file.finish(out)));
+    // Nothing at all on standard output when the one path gave nothing.
+    if (wanted.json && (several || described)) out.text(several ? "]\n" : "\n");
+    return int(file.finish(out, outcome));
 }

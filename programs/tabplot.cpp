@@ -160,6 +160,7 @@ std::vector<table_plan> look_at_tables(const dump::program &tool, const dump::ar
             outcome = dump::worse(outcome, status::failed);
             continue;
         }
+        outcome = dump::worse(outcome, source.index_damage());
         const std::vector<int32_t> columns = dump::coordinate_columns(source.table());
         if (columns.empty()) {
             tool.report(path, "no coordinate columns");
@@ -176,7 +177,8 @@ std::vector<table_plan> look_at_tables(const dump::program &tool, const dump::ar
 status draw_table(const dump::program &tool, const table_plan &plan, bool walked_before,
                   const svg::view &view, dump::output &out, svg::picture &drawing,
                   dump::library_messages &messages) {
-    const dump::open_table source(tool, plan.path, messages);
+    // The first open said what was wrong with the index.
+    const dump::open_table source(tool, plan.path, messages, dump::damaged_rows::skip_quietly);
     if (!source.is_open()) return status::failed;
     const table_desc &table = source.table();
     const std::vector<int32_t> columns = dump::coordinate_columns(table);
@@ -224,15 +226,21 @@ int main(int argc, char **argv) {
 
     svg::box extent = s.extent ? *s.extent : svg::box{};
     if (!s.extent && !box.empty()) extent = {box.min[0], box.min[1], box.max[0], box.max[1]};
-    const svg::size_request request{s.width, s.height_cap, s.title ? svg::title_band : 0,
-                                    svg::legend_line * double(plans.size()) + 4};
-    const std::optional<svg::view> view = svg::view::fit(extent, request);
+    svg::size_request request{s.width, s.height_cap, s.title ? svg::title_band : 0,
+                              svg::legend_line * double(plans.size()) + 4};
+    std::optional<svg::view> view = svg::view::fit(extent, request);
+    // Corner values that cannot stand side by side take a line of their own.
+    if (view && svg::lay_out_corners(*view).stacked) {
+        request.top_band += svg::corner_line;
+        request.bottom_band += svg::corner_line;
+        view = svg::view::fit(extent, request);
+    }
     if (!view)
         return tool.usage_error("--height " + std::to_string(s.height_cap) +
                                 ": no room for the drawing beside the title and the legend");
 
-    dump::output_file file(tool, s.output);
-    if (!file.is_open()) return int(status::failed);
+    dump::output_file file(tool, s.output, args.paths);
+    if (!file.is_open()) return int(file.refusal());
     {
         dump::output out(file.stream());
         svg::picture drawing(out, *view, s.title);
@@ -243,7 +251,7 @@ int main(int argc, char **argv) {
                                   draw_table(tool, plan, !s.extent, *view, out, drawing, messages));
         }
         drawing.end();
-        outcome = dump::worse(outcome, file.finish(out));
+        outcome = file.finish(out, outcome);
     }
     return int(outcome);
 }

@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "dump/arguments.h"
-#include "dump/number_text.h"
 #include "dump/output_file.h"
 #include "dump/output_sink.h"
 #include "dump/text_encoding.h"
 #include "dump/tool_program.h"
+#include "numbers/numbers.h"
 #include "vpfdb.h"
 
 namespace {
@@ -37,10 +37,10 @@ struct settings {
 
 // A number as stored: a float widened to a double is shown as the float.
 void number(dump::output &out, double value) {
-    char *at = out.reserve(dump::number_room);
+    char *at = out.reserve(numbers::number_room);
     const float narrow = float(value);
-    out.commit_to(double(narrow) == value ? dump::put_json_number(at, narrow)
-                                          : dump::put_json_number(at, value));
+    out.commit_to(double(narrow) == value ? numbers::put_shortest<numbers::style::json>(at, narrow)
+                                          : numbers::put_shortest<numbers::style::json>(at, value));
 }
 
 void text_or_null(dump::output &out, const char *text) {
@@ -205,11 +205,12 @@ std::string extent_text(int known, const vpfdb_extent &box) {
     if (!known) return "extent -";
     std::string text = "extent";
     for (const double value : {box.xmin, box.ymin, box.xmax, box.ymax}) {
-        char digits[dump::number_room + 8];
+        char digits[numbers::number_room + 8];
         const float narrow = float(value);
         text += ' ';
-        text.append(digits, double(narrow) == value ? dump::put_plain_number(digits, narrow)
-                                                    : dump::put_plain_number(digits, value));
+        text.append(digits, double(narrow) == value
+                                ? numbers::put_shortest<numbers::style::plain>(digits, narrow)
+                                : numbers::put_shortest<numbers::style::plain>(digits, value));
     }
     return text;
 }

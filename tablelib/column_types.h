@@ -11,17 +11,19 @@
 #include <cstdint>
 
 #include "vpftable.h"
+#include "vpftypes.h"
 
 namespace vpf {
 
 // ---- null values -----------------------------------------------------------
 
-inline constexpr int32_t null_int = -2147483647;
-inline constexpr int16_t null_short = -32767;
+// The public facts of vpftypes.h, typed.
+inline constexpr int32_t null_int = VPF_NULL_INT;
+inline constexpr int16_t null_short = VPF_NULL_SHORT;
 // The NaN with every fraction bit set; the public null_double holds it.
-inline constexpr uint64_t null_double_bits = UINT64_C(0x7FFFFFFFFFFFFFFF);
+inline constexpr uint64_t null_double_bits = VPF_NULL_DOUBLE_BITS;
 // null_double narrowed to a float.
-inline constexpr uint32_t null_float_bits = 0x7FFFFFFFu;
+inline constexpr uint32_t null_float_bits = VPF_NULL_FLOAT_BITS;
 inline constexpr float null_float = std::bit_cast<float>(null_float_bits);
 // Twenty blanks, and the terminator a date_text has room for.
 inline constexpr char null_date[sizeof(date_text)] = "                    ";
@@ -140,6 +142,12 @@ constexpr int32_t memory_size_of(char letter) {
 static_assert([] {
     for (int c = 0; c < 256; ++c)
         if (memory_size_of(char(c)) != memory_size(char(c))) return false;
+    return true;
+}());
+// The public header's sizes are the table's.
+static_assert([] {
+    for (int c = 0; c < 256; ++c)
+        if (vpf_stored_bytes(char(c)) != stored_size(char(c))) return false;
     return true;
 }());
 

@@ -3,6 +3,7 @@
 
 #include "vpfhandle.h"
 #include "vpftable.h"
+#include "vpftypes.h"
 
 #if !defined(VPFTABLE_VERSION_NUMBER) || VPFTABLE_VERSION_NUMBER < 10000
 #error "vpftable.h gives no version number to compare"
@@ -22,6 +23,15 @@ int main(void) {
     if (reversed[0] != 4 || reversed[3] != 1) return 1;
     if (sizeof key != 13) return 1;
     if (!double_is_null(null_nan_value())) return 1;
+    /* The type facts agree with the library's. */
+    {
+        double null_double_copy = null_double;
+        uint64_t null_bits;
+        memcpy(&null_bits, &null_double_copy, sizeof null_bits);
+        if (null_bits != VPF_NULL_DOUBLE_BITS) return 1;
+    }
+    if (vpf_stored_bytes(VPF_TYPE_DATE) != VPF_DATE_LENGTH || vpf_stored_bytes('K') != 0) return 1;
+    if (sizeof(coord_3d) != (size_t)vpf_stored_bytes(VPF_TYPE_COORD_3D)) return 1;
     /* The header and the library are of one version. */
     if (strcmp(vpftable_version(), VPFTABLE_VERSION_STRING) != 0) return 1;
     if (VPFTABLE_VERSION_NUMBER !=

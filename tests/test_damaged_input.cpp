@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -213,7 +214,8 @@ void run_both_programs(const std::string &table_path, const std::string &what, i
 }
 
 // tabplot ends its picture whatever the table holds: status 0, 1 or 2, a
-// well-formed SVG file, no sanitizer report.
+// well-formed SVG file, no sanitizer report; after status 1, a table not
+// opened, no file at all.
 void run_tabplot(const std::string &table_path, const std::string &what) {
     fixture::temp_dir dir;
     const std::string picture = dir.file("pic.svg");
@@ -223,6 +225,10 @@ void run_tabplot(const std::string &table_path, const std::string &what) {
         << result.err;
     EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << what << "\n" << result.err;
     EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << what << "\n" << result.err;
+    if (result.status == 1) {
+        EXPECT_FALSE(std::filesystem::exists(picture)) << what;
+        return;
+    }
     EXPECT_TRUE(program_runner::read_text(picture).ends_with("</svg>\n")) << what;
     if (!svg_check::xmllint().empty()) {
         EXPECT_EQ(svg_check::xml_problems(picture), "") << what;
@@ -271,8 +277,9 @@ TEST(DamagedInput, IndexesCutAtEveryLengthOpenAndWalk) {
                 const int32_t whole = int32_t(std::min<int64_t>(3, entries_in(length)));
                 pair.open_and_walk(what, {whole, whole});
             }
-            // Rows the index does not hold are not there to fail.
-            run_both_programs(pair.table_path(), what, 0);
+            // Rows the index does not hold are lost: damage, though the
+            // rows it holds are dumped whole.
+            run_both_programs(pair.table_path(), what, entries_in(length) >= 3 ? 0 : 2);
             run_tabplot(pair.table_path(), what);
         }
     }
@@ -423,7 +430,7 @@ TEST(DamagedIndex, RowCountIsCutToTheEntriesTheIndexFileHolds) {
             close_table(&table);
         }
     }
-    // The programs dump the rows there are.
+    // The programs dump the rows there are, and call the index damaged.
     byte_string index = files.index;
     index[0] = index[1] = index[2] = 0xFF;
     index[3] = 0x7F;
@@ -432,7 +439,7 @@ TEST(DamagedIndex, RowCountIsCutToTheEntriesTheIndexFileHolds) {
     pair.write(files.table, files.index);
     const run_result whole = run(TABCOORDS_PATH, pair.table_path());
     EXPECT_EQ(damaged.out, whole.out);
-    EXPECT_EQ(damaged.status, 0);
+    EXPECT_EQ(damaged.status, 2);
 }
 
 // ---- the header's null values ----------------------------------------------

@@ -1,5 +1,4 @@
-// The dump library's formatting: the shortest form of floats and doubles
-// against std::to_chars, the text encodings (JSON, CSV, the quoted text of
+// The dump library's formatting: the text encodings (JSON, CSV, the quoted text of
 // the text format, ISO 8859-1 to UTF-8), WKT, and one value of every type
 // in every format.
 #include <gtest/gtest.h>
@@ -12,15 +11,11 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "dump/float_batch.h"
-#include "dump/number_text.h"
 #include "dump/output_sink.h"
-#include "dump/shortest_number.h"
 #include "dump/text_encoding.h"
 #include "dump/value_format.h"
 #include "dump/wkt.h"
@@ -45,137 +40,9 @@ std::string written(const std::function<void(dump::output &)> &write) {
 }
 
 template <typename Number>
-std::string shortest(Number value) {
-    char text[dump::shortest_room];
-    return {text, dump::format_shortest(text, value)};
-}
-
-template <typename Number>
 std::string to_chars_form(Number value) {
     char text[64];
     return {text, std::to_chars(text, text + sizeof text, value).ptr};
-}
-
-// Floats must give exactly what std::to_chars gives.  Every finite float
-// is compared by bench/shortest_check; here a sample: every 65521st bit
-// pattern, every exponent at random, the neighbours of each power of two
-// (whose interval is narrower below), the ends of the fixed-notation way
-// (1 and 2^24), the switches between fixed and scientific notation, and
-// floats half way between two shortest candidates (the even one wins).
-TEST(ShortestNumber, FloatsAreWhatToCharsWrites) {
-    std::mt19937 random(14);
-    std::vector<float> values = {
-        49.39f,     0.1f,      -0.0f,       0.0f,       1.0f,       16.0f,
-        1000.0f,    1024.0f,   123456.79f,  1e-7f,      3.4e38f,    1.17549435e-38f,
-        1e-45f,     100000.0f, 16777216.0f, 8.5625f,    9.9999995f, 999.99994f,
-        1e6f,       1e-4f,     1e-5f,       9.9999e-5f, 1e7f,       1e8f,
-        1.5e9f,     123e9f,    2e-45f,      8e-45f,     3.0f,       16777215.0f,
-        8388609.0f, 8388608.5f};
-    for (uint64_t bits = 0; bits < (uint64_t(1) << 32); bits += 65521)
-        values.push_back(std::bit_cast<float>(uint32_t(bits)));
-    for (uint32_t exponent = 0; exponent < 255; ++exponent)
-        for (int i = 0; i < 1000; ++i) {
-            const uint32_t bits = exponent << 23 | (random() & 0x7FFFFFu) | (random() & 1u) << 31;
-            values.push_back(std::bit_cast<float>(bits));
-        }
-    for (const float decimal : {49.39f, 35.933868f, 0.5f, 180.0f, 12.25f, 7.1f, 1.0f, 16777216.0f,
-                                10000000.0f, 100000000.0f})
-        for (int step = -50; step <= 50; ++step)
-            values.push_back(std::bit_cast<float>(std::bit_cast<uint32_t>(decimal) + step));
-    for (uint32_t exponent = 1; exponent < 255; ++exponent)
-        for (int step = -3; step <= 3; ++step)
-            values.push_back(std::bit_cast<float>(uint32_t(int32_t(exponent << 23) + step)));
-    for (const uint32_t tie : {0x39800000u, 0x3AC00000u, 0x3E020000u, 0x3F808000u, 0x3FA48000u})
-        values.push_back(std::bit_cast<float>(tie));
-    for (const float value : values) {
-        if (!std::isfinite(value)) continue;
-        ASSERT_EQ(shortest(value), to_chars_form(value)) << std::bit_cast<uint32_t>(value);
-        ASSERT_EQ(shortest(-value), to_chars_form(-value)) << std::bit_cast<uint32_t>(value);
-    }
-    EXPECT_EQ(shortest(49.39f), "49.39");
-    EXPECT_EQ(shortest(-0.0f), "-0");
-    EXPECT_EQ(shortest(1e-7f), "1e-07");
-    EXPECT_EQ(shortest(1.00390625f), "1.0039062");  // a tie: 1.0039062 and 1.0039063
-    EXPECT_EQ(shortest(16777216.0f), "16777216");
-    EXPECT_EQ(shortest(1e10f), "1e+10");
-}
-
-TEST(ShortestNumber, DoublesAreWhatToCharsWrites) {
-    EXPECT_EQ(shortest(49.39), "49.39");
-    EXPECT_EQ(shortest(double(49.39f)), "49.38999938964844");
-    EXPECT_EQ(shortest(-1e300), "-1e+300");
-    EXPECT_EQ(shortest(0.1 + 0.2), "0.30000000000000004");
-}
-
-// Runs of floats are split four (AVX2) or two at a time and then laid
-// out one by one: every float of a sample, mixed with every other kind of
-// float and at every place in a run, must read as put_plain_number and
-// put_json_number write it alone, by both ways of splitting.
-TEST(NumberText, SplitRunsAreTheFloatsOneByOne) {
-    std::mt19937 random(7);
-    std::vector<float> values = {1.5f,
-                                 -1.5f,
-                                 49.39f,
-                                 -179.99998f,
-                                 1.0f,
-                                 1000.25f,
-                                 16777215.0f,
-                                 8388608.5f,
-                                 0.5f,
-                                 1e-7f,
-                                 0.0f,
-                                 -0.0f,
-                                 3e38f,
-                                 std::numeric_limits<float>::infinity(),
-                                 std::numeric_limits<float>::quiet_NaN()};
-    for (int i = 0; i < 4000; ++i) {
-        const auto exponent = uint32_t(127 + random() % 24);  // the fixed way
-        values.push_back(std::bit_cast<float>(
-            uint32_t(exponent << 23 | (random() & 0x7FFFFFu) | (random() & 1u) << 31)));
-    }
-    // Every 65521st pattern, and the ends of the fixed way's exponents.
-    for (uint64_t bits = 0; bits <= UINT32_MAX; bits += 65521)
-        values.push_back(std::bit_cast<float>(uint32_t(bits)));
-    for (uint32_t biased : {126u, 127u, 150u, 151u})
-        for (uint32_t low : {0u, 1u, 0x7FFFFFu, 0x400000u})
-            values.push_back(std::bit_cast<float>(biased << 23 | low));
-
-    using split_way = void (*)(const void *, int32_t, dump::float_splits &);
-    std::vector<split_way> ways = {dump::detail::split_floats_portable};
-    if (dump::detail::has_avx2_splits()) ways.push_back(dump::detail::split_floats_avx2);
-    for (const split_way way : ways) {
-        for (size_t start = 0; start < values.size(); start += 37) {
-            const auto count = int32_t(std::min<size_t>(values.size() - start, 1 + start % 96));
-            dump::float_splits splits;
-            way(&values[start], count, splits);
-            for (int32_t i = 0; i < count; ++i) {
-                const float value = values[start + size_t(i)];
-                char alone[dump::number_room], split[dump::number_room];
-                const auto plain = [](char *at, float v) { return dump::put_plain_number(at, v); };
-                const auto json = [](char *at, float v) { return dump::put_json_number(at, v); };
-                ASSERT_EQ(std::string(split, dump::put_split_float(split, value, splits, i, plain)),
-                          std::string(alone, dump::put_plain_number(alone, value)))
-                    << std::bit_cast<uint32_t>(value);
-                ASSERT_EQ(std::string(split, dump::put_split_float(split, value, splits, i, json)),
-                          std::string(alone, dump::put_json_number(alone, value)));
-            }
-        }
-    }
-}
-
-// Integers take a word of eight digits up to 99999999 and the long way
-// beyond: every digit count, both signs, the ends of the range.
-TEST(NumberText, IntegersAreWhatToCharsWrites) {
-    std::vector<int32_t> values = {0, INT32_MAX, INT32_MIN, INT32_MIN + 1};
-    for (int64_t power = 1; power <= 1000000000; power *= 10)
-        for (const int64_t near : {power - 1, power, power + 1, 7 * power, 10 * power - 1})
-            if (near <= INT32_MAX) values.insert(values.end(), {int32_t(near), int32_t(-near)});
-    for (uint64_t bits = 0; bits <= UINT32_MAX; bits += 65537)
-        values.push_back(int32_t(uint32_t(bits)));
-    for (const int32_t value : values) {
-        char text[dump::number_room];
-        EXPECT_EQ(std::string(text, dump::put_integer(text, value)), to_chars_form(value));
-    }
 }
 
 TEST(TextEncoding, JsonStringsEscapeAndReadBytesAsLatin1) {

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,9 @@ struct placement {
     int16_t index_storage;
     int16_t row_storage;
 };
+
+// Shown by its name where GoogleTest prints a test's parameter.
+void PrintTo(const placement &where, std::ostream *out) { *out << where.name; }
 
 constexpr placement placements[] = {
     {"AllInFiles", 0, 1, storage_file, storage_file},

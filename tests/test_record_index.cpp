@@ -2,7 +2,9 @@
 // held in memory, and from the index file, which must all agree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -237,3 +239,91 @@ TEST(RecordIndex, UnknownIndexStorageAnswersZeroAndComplainsOnlyWhenWriting) {
 }
 
 }  // namespace
+
+// ---- the survey of an index against its table file ---------------------------
+
+namespace {
+
+struct surveyed {
+    int32_t result;
+    index_survey survey;
+};
+
+// A table of three rows of uneven length, its index as given, and what the
+// survey says of the pair.
+surveyed survey_of(bool msb_first, const std::function<void(fixture::byte_string &)> &damage,
+                   size_t padding = 0) {
+    const std::string header =
+        std::string(msb_first ? "M" : "L") + ";t;-;ID=I,1,P,Id,-,-,-,:P=C,*,N,Points,-,-,-,:;";
+    fixture::bytes table = fixture::table_start(header, msb_first);
+    const auto first = int32_t(table.size());
+    std::vector<int32_t> lengths;
+    for (int32_t n = 1; n <= 3; ++n) {
+        const size_t before = table.size();
+        table.i32(n == 3 ? -2147483647 : n).i32(n);
+        for (int32_t p = 0; p < n; ++p) table.f32(float(p)).f32(1);
+        lengths.push_back(int32_t(table.size() - before));
+    }
+    table.raw(fixture::byte_string(padding, 0));
+    fixture::byte_string index = fixture::index_for(lengths, first, msb_first);
+    damage(index);
+    fixture::temp_dir dir;
+    fixture::write_file(dir.file("tab"), table.data());
+    fixture::write_file(dir.file("tax"), index);
+    captured_messages quiet;
+    table_desc opened = vpf_open_table(dir.file("tab").c_str(), storage_file, "rb", nullptr);
+    surveyed found{};
+    found.result = survey_index(dir.file("tab").c_str(), opened, &found.survey);
+    close_table(&opened);
+    return found;
+}
+
+}  // namespace
+
+TEST(IndexSurvey, FindsTheRowsAnIndexLosesInEitherByteOrder) {
+    const auto count_of = [](int32_t count, bool msb_first) {
+        return [=](fixture::byte_string &index) {
+            const fixture::byte_string word = fixture::bytes(msb_first).i32(count).data();
+            std::copy(word.begin(), word.end(), index.begin());
+        };
+    };
+    for (const bool msb_first : {false, true}) {
+        SCOPED_TRACE(msb_first ? "M" : "L");
+        struct survey_case {
+            const char *what;
+            std::function<void(fixture::byte_string &)> damage;
+            size_t padding;
+            int32_t result, count, entries, rows;
+        };
+        const survey_case cases[] = {
+            {"whole", [](fixture::byte_string &) {}, 0, 0, 3, 3, 3},
+            {"zero padding after the rows", [](fixture::byte_string &) {}, 64, 0, 3, 3, 3},
+            {"cut to one entry", [](fixture::byte_string &i) { i.resize(16); }, 0, 1, 3, 1, 3},
+            {"a count below its entries", count_of(2, msb_first), 0, 1, 2, 3, 3},
+            {"a count above its entries", count_of(9, msb_first), 0, 1, 9, 3, 3},
+            {"empty", [](fixture::byte_string &i) { i.clear(); }, 0, 1, 0, 0, 3},
+        };
+        for (const survey_case &c : cases) {
+            SCOPED_TRACE(c.what);
+            const surveyed found = survey_of(msb_first, c.damage, c.padding);
+            EXPECT_EQ(found.result, c.result);
+            EXPECT_EQ(found.survey.count, c.count);
+            EXPECT_EQ(found.survey.entries, c.entries);
+            EXPECT_EQ(found.survey.rows, c.rows);
+        }
+    }
+}
+
+TEST(IndexSurvey, HasNothingToSayOfFixedRowsOrATableNotOpen) {
+    fixture::temp_dir dir;
+    fixture::bytes table = fixture::table_start("L;t;-;ID=I,1,P,Id,-,-,-,:;");
+    table.i32(1).i32(2);
+    fixture::write_file(dir.file("fix"), table.data());
+    table_desc opened = vpf_open_table(dir.file("fix").c_str(), storage_file, "rb", nullptr);
+    index_survey survey{1, 1, 1};
+    EXPECT_EQ(survey_index(dir.file("fix").c_str(), opened, &survey), -1);
+    EXPECT_EQ(survey.rows, 0);
+    close_table(&opened);
+    EXPECT_EQ(survey_index(dir.file("fix").c_str(), table_desc{}, &survey), -1);
+    EXPECT_EQ(survey_index(nullptr, table_desc{}, &survey), -1);
+}

@@ -143,6 +143,11 @@ void expect_value(const column_def &column, const field_value &field, const valu
             EXPECT_EQ(std::string(data, size_t(20 * field.count)), expected.bytes);
             return;
         default:
+            // No elements are no data.
+            if (field.count == 0) {
+                EXPECT_EQ(data, nullptr);
+                return;
+            }
             ASSERT_NE(data, nullptr);
             EXPECT_EQ(std::string(data, size_t(field.count * vpf::memory_size(column.type_code))),
                       expected.bytes);
@@ -240,7 +245,7 @@ TEST_P(RoundTrip, TableAndIndexFilesHoldTheFormatsBytes) {
         fixture::index_for({int32_t(row1.size()), int32_t(row2.size())}, first_offset, msb()));
 }
 
-TEST_P(RoundTrip, EmptyVariableValuesComeBackAsOneNullElement) {
+TEST_P(RoundTrip, EmptyVariableValuesComeBackEmptyOrAsOneNullElement) {
     constexpr std::string_view columns =
         "ID=I,1,P,Id,-,-,-,:T=T,*,N,-,-,-,-,:I=I,*,N,-,-,-,-,:S=S,*,N,-,-,-,-,:"
         "F=F,*,N,-,-,-,-,:R=R,*,N,-,-,-,-,:D=D,*,N,-,-,-,-,:C=C,*,N,-,-,-,-,:"
@@ -252,12 +257,12 @@ TEST_P(RoundTrip, EmptyVariableValuesComeBackAsOneNullElement) {
         ASSERT_EQ(write_row(table.desc(), empty), 0);
     }
     opened_table table(table_path(), "rb");
-    expect_rows(table.desc(), {{elements<int32_t>({5}), text(" "), elements<int32_t>({-2147483647}),
-                                elements<int16_t>({-32767}), elements<float>({null_float}),
-                                elements<double>({null_double}), dates("                    "),
-                                elements<coord_2f>({{0, 0}}), elements<coord_3f>({{0, 0, 0}}),
-                                elements<coord_2d>({{0, 0}}), elements<coord_3d>({{0, 0, 0}}),
-                                elements<key_triplet>({{0, 0, 0, 0}})}});
+    expect_rows(table.desc(),
+                {{elements<int32_t>({5}), text(""), elements<int32_t>({-2147483647}),
+                  elements<int16_t>({-32767}), elements<float>({null_float}),
+                  elements<double>({null_double}), dates("                    "),
+                  elements<coord_2f>({}), elements<coord_3f>({}), elements<coord_2d>({}),
+                  elements<coord_3d>({}), elements<key_triplet>({{0, 0, 0, 0}})}});
 }
 
 TEST_P(RoundTrip, ARejectedRowLeavesNoTraceInTheTable) {
@@ -325,6 +330,35 @@ TEST_P(RoundTrip, ValuesTakenFromATableAndStoredAgainGiveTheSameFiles) {
     }
     EXPECT_EQ(fixture::read_file(table_path("dup")), fixture::read_file(table_path("src")));
     EXPECT_EQ(fixture::read_file(index_path("dup")), fixture::read_file(index_path("src")));
+}
+
+// Columns that hold no bytes - X columns only, or every count 0 - still
+// name their ID: the table is written with rows of no bytes and an index,
+// and opens again with those rows.
+TEST_P(RoundTrip, ColumnsThatHoldNoBytesReadBackAsAVariableLengthTable) {
+    for (const std::string_view columns :
+         {"ID=X,1,P,Id,-,-,-,:NOTE=X,1,N,Note,-,-,-,:", "ID=I,0,P,,:NAME=T,0,N,Name,:"}) {
+        SCOPED_TRACE(columns);
+        const std::string header = definition(msb(), columns);
+        {
+            opened_table table(table_path(), "wb", header);
+            ASSERT_EQ(table.desc().is_open, 1);
+            ASSERT_EQ(write_row(table.desc(), {}), 0);
+            ASSERT_EQ(write_row(table.desc(), {}), 0);
+            EXPECT_EQ(close_table_checked(&table.desc()), 0);
+        }
+        EXPECT_EQ(fixture::read_file(table_path()), fixture::table_start(header, msb()).data());
+        EXPECT_EQ(fixture::read_file(index_path()),
+                  fixture::index_for({0, 0}, 4 + int32_t(header.size()), msb()));
+        opened_table table(table_path(), "rb");
+        ASSERT_EQ(table.desc().is_open, 1);
+        EXPECT_EQ(table.desc().column_count, 2);
+        EXPECT_EQ(table.desc().row_count, 2);
+        for (int32_t n = 1; n <= 2; ++n) {
+            held_row row(fetch_row(n, table.desc()), table.desc());
+            EXPECT_NE(row.get(), nullptr) << "row " << n;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, RoundTrip, ::testing::Values(false, true),

@@ -2,7 +2,10 @@
 // samples/src gives the committed files byte for byte, and vpfbuild reads
 // its row text as documented.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -146,6 +149,39 @@ TEST(VpfBuild, RowTextOfEveryTypeBecomesTheValuesItSpells) {
     close_table(&table);
 }
 
+// An empty field of a variable text or coordinate column is stored with a
+// count of 0, and reads back as the empty text and as no points: not as a
+// blank, and not as a point at 0 0 that would move the extent.  Other
+// types keep one null element, which reads back as null.
+TEST(VpfBuild, EmptyFieldsReadBackAsNoValueNotAsAnInventedOne) {
+    fixture::temp_dir dir;
+    ASSERT_EQ(vpfbuild(dir,
+                       "L;t;-;ID=I,1,P,Id,-,-,-,:NAME=T,*,N,-,-,-,-,:PTS=C,*,N,-,-,-,-,:"
+                       "P3=Y,*,N,-,-,-,-,:H=I,*,N,-,-,-,-,:;\n",
+                       "1|Main|1 2;3 4|1 2 3|5\n2||||\n")
+                  .status,
+              0);
+    table_desc table = vpf_open_table(dir.file("tab").c_str(), 1, "rb", nullptr);
+    table_row row = fetch_row(2, table);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row[1].count, 0);
+    EXPECT_EQ(row[2].count, 0);
+    EXPECT_EQ(row[2].data, nullptr);
+    EXPECT_EQ(row[3].count, 0);
+    EXPECT_EQ(row[4].count, 1);
+    release_row(row, table);
+    close_table(&table);
+    const program_runner::run_result json =
+        program_runner::run(TABDUMP_PATH, {"--format", "jsonl", "--rows", "2", dir.file("tab")});
+    EXPECT_EQ(json.out,
+              "{\"row\":2,\"ID\":2,\"NAME\":\"\",\"PTS\":null,\"P3\":null,\"H\":[null]}\n");
+    const program_runner::run_result text =
+        program_runner::run(TABDUMP_PATH, {"--rows", "2", "--columns", "NAME", dir.file("tab")});
+    EXPECT_EQ(text.out, "ROW 2\nNAME (T) = \"\"\n");
+    const program_runner::run_result info = program_runner::run(TABINFO_PATH, {dir.file("tab")});
+    EXPECT_NE(info.out.find("extent of PTS: x 1 to 3, y 2 to 4\n"), std::string::npos) << info.out;
+}
+
 TEST(VpfBuild, ABadRowIsReportedWithItsLineAndLeavesNothingBehind) {
     const std::string definition =
         "L;Bad rows;-;ID=I,1,P,Id,-,-,-,:NAME=T,4,N,-,-,-,-,:PTS=C,*,N,-,-,-,-,:"
@@ -180,10 +216,195 @@ TEST(VpfBuild, ABadRowIsReportedWithItsLineAndLeavesNothingBehind) {
     }
 }
 
+// A build that fails leaves the table and index it was to replace as they
+// were, and nothing beside them; one that succeeds replaces both.
+TEST(VpfBuild, AFailedBuildLeavesTheOldTableAndIndex) {
+    const std::string definition = "L;t;-;ID=I,1,P,Id,-,-,-,:P=C,*,N,Points,-,-,-,:;\n";
+    fixture::temp_dir dir;
+    ASSERT_EQ(vpfbuild(dir, definition, "1|1 2\n").status, 0);
+    const auto table = fixture::read_file(dir.path() / "tab");
+    const auto index = fixture::read_file(dir.path() / "tax");
+    const run_result bad = vpfbuild(dir, definition, "1|1 2\n2|3\n");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(fixture::read_file(dir.path() / "tab"), table);
+    EXPECT_EQ(fixture::read_file(dir.path() / "tax"), index);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto &entry : fs::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 5u) << "table.def, table.rows, stderr.txt, tab, tax";
+    ASSERT_EQ(vpfbuild(dir, definition, "1|1 2\n2|3 4\n").status, 0);
+    table_desc rebuilt = vpf_open_table(dir.file("tab").c_str(), 1, "rb", nullptr);
+    EXPECT_EQ(rebuilt.row_count, 2);
+    close_table(&rebuilt);
+}
+
+// A device is written in place: a write that fails leaves it a device,
+// and no index of it behind.
+TEST(VpfBuild, ADeviceIsWrittenInPlaceAndNeverRemoved) {
+    fixture::temp_dir dir;
+    const std::string full = dir.file("full");
+    if (::geteuid() != 0 || ::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "making a device node needs root";
+    fixture::write_file(dir.file("table.def"),
+                        "L;t;-;ID=I,1,P,Id,-,-,-,:P=C,*,N,Points,-,-,-,:;\n");
+    fixture::write_file(dir.file("table.rows"), "1|1 2\n");
+    const program_runner::run_result result =
+        program_runner::run(VPFBUILD_PATH, {dir.file("table.def"), dir.file("table.rows"), full});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("vpfbuild: "), std::string::npos) << result.err;
+    EXPECT_TRUE(fs::is_character_file(full));
+    EXPECT_FALSE(fs::exists(dir.file("fulx")));
+}
+
+// The texts of a table as the library reads them back.
+struct stored_texts {
+    std::string description;
+    std::string column_description;
+    std::vector<std::string> names;  // column 1 of each row
+};
+
+stored_texts read_texts(const std::string &path) {
+    stored_texts texts;
+    table_desc table = vpf_open_table(path.c_str(), 1, "rb", nullptr);
+    if (table.is_open == 0) return texts;
+    texts.description = table.table_description;
+    texts.column_description = table.columns[0].column_description;
+    for (int32_t n = 1; n <= table.row_count; ++n) {
+        table_row row = fetch_row(n, table);
+        if (row == nullptr) continue;
+        texts.names.emplace_back(static_cast<const char *>(row[1].data), size_t(row[1].count));
+        release_row(row, table);
+    }
+    close_table(&table);
+    return texts;
+}
+
+// Both files are read as UTF-8 with LF or CR LF line ends, and texts stored
+// as ISO 8859-1; --raw stores the bytes as they are.  A character outside
+// ISO 8859-1, or bytes that are not UTF-8, are refused by line and column.
+TEST(VpfBuild, TextsAreReadAsUtf8AndStoredAsIso8859_1UnlessRaw) {
+    fixture::temp_dir dir;
+    const std::string d = dir.path().string() + "/";
+    fixture::write_file(d + "u.def",
+                        "# Stra\xC3\x9F"
+                        "en\r\nL;Stra\xC3\x9F"
+                        "en;-;ID=I,1,P,Gr\xC3\xB6\xC3\x9F"
+                        "e,-,-,-,:\\\r\nNAME=T,*,N,Name,-,-,-,:;\r\n");
+    fixture::write_file(d + "u.rows",
+                        "1|Stra\xC3\x9F"
+                        "e\r\n2|\xC3\xBF\n");
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "utf-8");
+        std::vector<std::string> args = {d + "u.def", d + "u.rows", d + "tab"};
+        if (raw) args.insert(args.begin(), "--raw");
+        const program_runner::run_result built = program_runner::run(VPFBUILD_PATH, args);
+        ASSERT_EQ(built.status, 0) << built.err;
+        const stored_texts texts = read_texts(d + "tab");
+        if (raw) {
+            EXPECT_EQ(texts.description,
+                      "Stra\xC3\x9F"
+                      "en");
+            EXPECT_EQ(texts.names, (std::vector<std::string>{"Stra\xC3\x9F"
+                                                             "e",
+                                                             "\xC3\xBF"}));
+        } else {
+            EXPECT_EQ(texts.description,
+                      "Stra\xDF"
+                      "en");
+            EXPECT_EQ(texts.column_description,
+                      "Gr\xF6\xDF"
+                      "e");
+            EXPECT_EQ(texts.names, (std::vector<std::string>{"Stra\xDF"
+                                                             "e",
+                                                             "\xFF"}));
+        }
+    }
+    const std::string latin1 =
+        " is not in ISO 8859-1, which tables store; --raw stores the "
+        "bytes as they are\n";
+    const struct {
+        const char *definition;  // nullptr for u.def
+        const char *rows;
+        std::string message;
+    } refused[] = {
+        {nullptr,
+         "1|ok\n2|\xC5\x81\xC3\xB3"
+         "d\xC5\xBA\n",
+         "u.rows:2:3: '\xC5\x81' (U+0141)" + latin1},
+        {nullptr, "1|a\xFF\n", "u.rows:1:4: byte 0xFF is not UTF-8\n"},
+        {nullptr, "1|\xC0\xAF\n", "u.rows:1:3: byte 0xC0 is not UTF-8\n"},
+        {nullptr, "1|\xE2\x82\n", "u.rows:1:3: byte 0xE2 is not UTF-8\n"},
+        {"L;t;-;ID=I,1,P,Id \xE2\x9C\x93,-,-,-,:NAME=T,*,N,Name,:;\n", "1|a\n",
+         "u2.def:1:19: '\xE2\x9C\x93' (U+2713)" + latin1},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.message);
+        const std::string definition = c.definition != nullptr ? d + "u2.def" : d + "u.def";
+        if (c.definition != nullptr)
+            fixture::write_file(definition, std::string_view(c.definition));
+        fixture::write_file(d + "u.rows", std::string_view(c.rows));
+        const program_runner::run_result result =
+            program_runner::run(VPFBUILD_PATH, {definition, d + "u.rows", d + "bad"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "vpfbuild: " + d + c.message);
+        EXPECT_FALSE(fs::exists(d + "bad"));
+    }
+}
+
+// Mistakes that the header parser would report as something else are
+// named for what they are.
+TEST(VpfBuild, DefinitionMistakesAreNamedForWhatTheyAre) {
+    fixture::temp_dir dir;
+    const std::string d = dir.path().string() + "/";
+    fixture::write_file(d + "good.rows", "1|a\n");
+    fixture::write_file(d + "good.def", "L;t;-;ID=I,1,P,Id,:NAME=T,*,N,Name,:;\n");
+    const std::string no_mark =
+        ": the file begins with a UTF-8 byte-order mark (EF BB BF); save "
+        "it without one\n";
+    const std::string comment =
+        ": a '#' inside an item opens a comment in a header definition; for the character itself "
+        "write \\# inside double quotes, as \"No. \\# 5\"\n";
+    const struct {
+        const char *definition;
+        const char *rows;
+        std::string message;
+    } cases[] = {
+        {"\xEF\xBB\xBFL;t;-;ID=I,1,P,Id,:;\n", nullptr, "bad.def" + no_mark},
+        {nullptr,
+         "\xEF\xBB\xBF"
+         "1|a\n",
+         "bad.rows" + no_mark},
+        {"X;t;-;ID=I,1,P,Id,:;\n", nullptr,
+         "bad.def:1:1: unknown byte-order letter 'X': a header definition begins with L (least "
+         "significant byte first) or M (most significant byte first)\n"},
+        {"# a comment\nL;t;-;ID=I,1,P,Row # id,:NAME=T,*,N,Name,:;\n", nullptr,
+         "bad.def:2:20" + comment},
+        {"L;t;-;ID=I,1,P,Id,:\\\nNAME=T,*,N,\"No. # 5\",:;\n", nullptr, "bad.def:2:17" + comment},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        fixture::write_file(d + "bad.def", std::string_view(c.definition ? c.definition : ""));
+        fixture::write_file(d + "bad.rows", std::string_view(c.rows ? c.rows : ""));
+        const program_runner::run_result result = program_runner::run(
+            VPFBUILD_PATH, {d + (c.definition ? "bad.def" : "good.def"),
+                            d + (c.rows ? "bad.rows" : "good.rows"), d + "tab"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "vpfbuild: " + d + c.message);
+        EXPECT_FALSE(fs::exists(d + "tab"));
+    }
+    // The ways to write one: \# in quotes, or a comment that begins an item.
+    fixture::write_file(d + "hash.def",
+                        "L;t;-;ID=I,1,P,\"No. \\# 5\",:NAME=T,*,N,#note\\Name,:;\n");
+    const program_runner::run_result hash =
+        program_runner::run(VPFBUILD_PATH, {d + "hash.def", d + "good.rows", d + "tab"});
+    ASSERT_EQ(hash.status, 0) << hash.err;
+    EXPECT_EQ(read_texts(d + "tab").column_description, "No. # 5");
+}
+
 TEST(VpfBuild, HelpAndVersionAnswerOnStandardOutput) {
     const program_runner::run_result help = program_runner::run(VPFBUILD_PATH, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: vpfbuild DEFINITION ROWS OUTPUT_TABLE\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("usage: vpfbuild [--raw] DEFINITION ROWS OUTPUT_TABLE\n", 0), 0u)
+        << help.out;
     EXPECT_EQ(help.err, "");
     const program_runner::run_result version = program_runner::run(VPFBUILD_PATH, {"--version"});
     EXPECT_EQ(version.status, 0);
@@ -202,7 +423,7 @@ TEST(VpfBuild, EachFailureIsOneLineWithTheFileAndTheReason) {
     fixture::write_file(d + "noid.def", "L;t;-;id=I,1,P,Id,-,-,-,:;\n");
     fixture::write_file(d + "comment.def", "# nothing but a comment\n");
     fixture::write_file(d + "nocolumns.def", "L;t;-;;\n");
-    const std::string usage = "; usage: vpfbuild DEFINITION ROWS OUTPUT_TABLE\n";
+    const std::string usage = "; usage: vpfbuild [--raw] DEFINITION ROWS OUTPUT_TABLE\n";
     struct failure {
         std::vector<std::string> args;
         int status;
@@ -211,6 +432,12 @@ TEST(VpfBuild, EachFailureIsOneLineWithTheFileAndTheReason) {
     const failure cases[] = {
         {{"only", "two"}, 2, "vpfbuild: 2 arguments given, 3 wanted" + usage},
         {{"--halp"}, 2, "vpfbuild: --halp: no such option" + usage},
+        {{"--bogus", d + "good.def", d + "good.rows", d + "tab"},
+         2,
+         "vpfbuild: --bogus: no such option" + usage},
+        {{d + "good.def", "-x", d + "good.rows", d + "tab"},
+         2,
+         "vpfbuild: -x: no such option" + usage},
         {{d + "good.def", d + "good.rows", ""},
          2,
          "vpfbuild: the output table's path is empty" + usage},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ struct stream_calls {
     std::span<const unsigned char> (*read_ahead)(FILE *);
     void (*consume)(FILE *, size_t);
 };
+
+// Shown by its name where GoogleTest prints a test's parameter, as in the
+// test list that ctest names its tests from.
+void PrintTo(const stream_calls &form, std::ostream *out) { *out << form.name; }
 
 const std::vector<stream_calls> forms = {
     {"portable", vpf::stdio::portable::read_items, vpf::stdio::portable::write_items,

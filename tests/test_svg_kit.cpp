@@ -12,6 +12,7 @@
 #include "dump/output_sink.h"
 #include "dump/svg_path.h"
 #include "dump/svg_text.h"
+#include "dump/svg_text_width.h"
 #include "dump/svg_view.h"
 
 namespace {
@@ -145,6 +146,26 @@ TEST(SvgText, TextsAreEscapedAndMadeValidUtf8) {
         {"\xEF\xBF\xBE", "\xEF\xBF\xBD"},
     };
     for (const auto &c : cases) EXPECT_EQ(svg::escaped(c.text), c.escaped) << c.text;
+}
+
+// A text cut to a width keeps whole characters and ends with an ellipsis;
+// the estimate grows with the text and the font size.
+TEST(SvgText, TextsAreCutToTheirWidthWithAnEllipsis) {
+    const std::string ellipsis = "\xE2\x80\xA6";
+    EXPECT_LT(svg::text_width("iii", 11), svg::text_width("mmm", 11));
+    EXPECT_DOUBLE_EQ(svg::text_width("abc", 22), 2 * svg::text_width("abc", 11));
+    EXPECT_DOUBLE_EQ(svg::text_width("\xC3\xBC", 11), svg::text_width("\xFC", 11));
+    EXPECT_EQ(svg::fitted("edg: Edges", 1000, 11), "edg: Edges");
+    const std::string cut = svg::fitted("roads: Edge Primitive Table", 60, 11);
+    EXPECT_TRUE(cut.ends_with(ellipsis)) << cut;
+    EXPECT_TRUE(
+        std::string("roads: Edge Primitive Table").starts_with(cut.substr(0, cut.size() - 3)));
+    EXPECT_LE(svg::text_width(cut, 11), 60);
+    EXPECT_GT(svg::text_width(cut, 11), 60 - svg::text_width("W", 11) - 1);
+    // A character of several bytes is kept whole or left out.
+    const std::string umlauts = svg::fitted("\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC", 30, 11);
+    EXPECT_EQ(umlauts.size() % 2, 1u) << umlauts;
+    EXPECT_EQ(svg::fitted("anything", 3, 11), "");
 }
 
 TEST(SvgText, NumbersInTheirShortestForm) {

@@ -3,7 +3,11 @@
 // in tests/golden; VPF_UPDATE_GOLDEN=1 rewrites them), and the command
 // line, messages and exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -143,6 +147,10 @@ TEST(TableTools, UsageErrorsNameTheirReasonOnStandardErrorWithStatus2) {
         {TABDUMP_PATH, {"--format", "xml", "lev"}, "unknown format 'xml'"},
         {TABDUMP_PATH, {"--rows", "0-3", "lev"}, "bad row range '0-3'"},
         {TABDUMP_PATH, {"--rows", "x", "lev"}, "bad row range 'x'"},
+        {TABDUMP_PATH, {"--rows", "3-2", "lev"}, "bad row range '3-2'"},
+        {TABDUMP_PATH, {"--rows=-0", "lev"}, "bad row range '-0'"},
+        {TABDUMP_PATH, {"--columns", "ID,ID", "lev"}, "lev: column 'ID' named twice"},
+        {TABDUMP_PATH, {"--columns", "CODE,ID,code", "lev"}, "lev: column 'CODE' named twice"},
         {TABDUMP_PATH, {"--format", "geojson", "lev", "mev"}, "--format geojson takes one table"},
         {TABDUMP_PATH, {"--geometry", "AT", "lev"}, "option '--geometry' is for --format geojson"},
         {TABDUMP_PATH, {"--columns", "ID,,NAME", "lev"}, "empty column name in 'ID,,NAME'"},
@@ -188,11 +196,79 @@ TEST(TableTools, RowsColumnsAndTheEndOfTheOptions) {
     EXPECT_EQ(csv({"--rows=-1", "lev"}), head + "1,A\r\n");
     EXPECT_EQ(csv({"--rows", "2", "lev"}), head + "2,\r\n");
     EXPECT_EQ(csv({"--rows", "4-9", "lev"}), head);
-    EXPECT_EQ(csv({"--rows", "3-2", "lev"}), head);
+    // Names match without regard to case.
+    EXPECT_EQ(csv({"--columns", "id,Code", "--rows", "1", "lev"}), head + "1,A\r\n");
     // A table named like an option, after "--".
     std::filesystem::copy_file(tables.file("lev"), tables.file("--rows"));
     std::filesystem::copy_file(tables.file("lex"), tables.file("--rowx"));
     EXPECT_EQ(csv({"--rows", "1", "--", "--rows"}), head + "1,A\r\n");
+}
+
+// Where two columns differ only in case, the exact name wins; a name that
+// fits both only without regard to case is a usage error.  A column that a
+// later table lacks is found before the first table is written.
+TEST(TableTools, ColumnNamesOfEveryTableAreCheckedBeforeAnyIsWritten) {
+    const table_dir tables;
+    tool_tables::write_table(tables.file("two"),
+                             "L;Two;-;ID=I,1,P,Id,:Name=T,2,N,Mixed,:NAME=T,2,N,Upper,:"
+                             "AT=C,1,N,At,:;",
+                             false, {fixture::bytes().i32(1).text("ab").text("CD").f32(1).f32(2)},
+                             false);
+    const auto csv = [&](const std::string &columns) {
+        return tables.run(TABDUMP_PATH, {"--format=csv", "--columns", columns, "two"});
+    };
+    EXPECT_EQ(csv("Name,NAME,id").out, "Name,NAME,ID\r\nab,CD,1\r\n");
+    const run_result both = csv("name");
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.out, "");
+    EXPECT_EQ(both.err.rfind("tabdump: two: column name 'name' fits both 'Name' and 'NAME'\n", 0),
+              0u)
+        << both.err;
+    const run_result geometry = tables.run(
+        TABDUMP_PATH, {"--format=geojson", "--geometry", "at", "--columns", "id", "two"});
+    EXPECT_EQ(geometry.status, 0) << geometry.err;
+    EXPECT_NE(geometry.out.find("\"coordinates\":[1,2]"), std::string::npos) << geometry.out;
+
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--columns", "ID,SHAPE", "lev", "lfx", "-o", "out"},
+          {"--columns", "ID,SHAPE", "lev", "lfx"}}) {
+        const run_result later = tables.run(TABDUMP_PATH, args);
+        EXPECT_EQ(later.status, 2);
+        EXPECT_EQ(later.out, "");
+        EXPECT_EQ(later.err.rfind("tabdump: lfx: no column 'SHAPE'\n", 0), 0u) << later.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(tables.file("out")));
+}
+
+// A feature's id is column 0 when that is an integer column (I or S) of
+// one element, left out for its null value; any other column 0 is a
+// property.
+TEST(TableTools, TheFeatureIdIsAnIntegerColumnZeroOfOneElement) {
+    const table_dir tables;
+    const struct {
+        const char *header;
+        std::vector<fixture::bytes> rows;
+        const char *features;
+    } cases[] = {
+        {"L;S;-;ID=S,1,P,Id,:AT=C,1,N,At,:;",
+         {fixture::bytes().i16(7).f32(1).f32(2), fixture::bytes().i16(-32767).f32(3).f32(4)},
+         "{\"type\":\"Feature\",\"id\":7,\"geometry\":{\"type\":\"Point\",\"coordinates\":[1,2]},"
+         "\"properties\":{}},\n"
+         "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[3,4]},"
+         "\"properties\":{}}\n"},
+        {"L;I;-;ID=I,2,P,Id,:AT=C,1,N,At,:;",
+         {fixture::bytes().i32(5).i32(6).f32(1).f32(2)},
+         "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[1,2]},"
+         "\"properties\":{\"ID\":[5,6]}}\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.header);
+        tool_tables::write_table(tables.file("ids"), c.header, false, c.rows, false);
+        const run_result result = tables.run(TABDUMP_PATH, {"--format=geojson", "ids"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, std::string("{\"type\":\"FeatureCollection\",\"features\":[\n") +
+                                  c.features + "]}\n");
+    }
 }
 
 TEST(TableTools, OutputToAFileAndFailedWrites) {
@@ -215,6 +291,80 @@ TEST(TableTools, OutputToAFileAndFailedWrites) {
         const std::string name = std::filesystem::path(program).filename().string();
         EXPECT_EQ(full.status, 1);
         EXPECT_EQ(full.err, name + ": /dev/full: No space left on device\n");
+    }
+}
+
+// ---- the output file ------------------------------------------------------------
+
+const char *const writers[] = {TABINFO_PATH, TABDUMP_PATH, TABPLOT_PATH};
+
+std::string name_of(const char *program) {
+    return std::filesystem::path(program).filename().string();
+}
+
+std::vector<std::string> names_in(const std::filesystem::path &directory) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A character device like /dev/full, made where the test can see it; only
+// root may make one.
+bool make_full_device(const std::string &path) {
+    return ::geteuid() == 0 && ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+}
+
+// An output takes the place of the old file when the run did not fail, and
+// keeps its mode; a failed run leaves the old file and nothing beside it.
+TEST(TableTools, AnOutputReplacesItsFileOnlyWhenTheRunDidNotFail) {
+    const table_dir tables;
+    const std::string keep = tables.file("keep.txt");
+    for (const char *program : writers) {
+        SCOPED_TRACE(name_of(program));
+        fixture::write_file(keep, std::string_view("kept\n"));
+        ASSERT_EQ(::chmod(keep.c_str(), 0640), 0);
+        const std::vector<std::string> before = names_in(tables.file(""));
+        const run_result failed = tables.run(program, {"-o", "keep.txt", "missing"});
+        EXPECT_EQ(failed.status, 1);
+        EXPECT_EQ(program_runner::read_text(keep), "kept\n");
+        const run_result whole = tables.run(program, {"-o", "keep.txt", "lev"});
+        EXPECT_EQ(whole.status, 0) << whole.err;
+        EXPECT_EQ(program_runner::read_text(keep), tables.run(program, {"lev"}).out);
+        EXPECT_EQ(std::filesystem::status(keep).permissions(), std::filesystem::perms(0640));
+        EXPECT_EQ(names_in(tables.file("")), before) << "nothing left beside the output";
+    }
+}
+
+// A device is written in place, and stays a device after a failed write.
+TEST(TableTools, ADeviceIsWrittenInPlaceAndNeverRemoved) {
+    const table_dir tables;
+    if (!make_full_device(tables.file("full"))) GTEST_SKIP() << "making a device node needs root";
+    for (const char *program : writers) {
+        const run_result full = tables.run(program, {"-o", "full", "lev"});
+        EXPECT_EQ(full.status, 1);
+        EXPECT_EQ(full.err, name_of(program) + ": full: No space left on device\n");
+        EXPECT_TRUE(std::filesystem::is_character_file(tables.file("full")));
+    }
+}
+
+// An output that names an input, or an input's index, under any name, is
+// refused before anything is written.
+TEST(TableTools, AnOutputThatIsAnInputIsRefused) {
+    const table_dir tables;
+    const fixture::byte_string table = fixture::read_file(tables.file("lev"));
+    const fixture::byte_string index = fixture::read_file(tables.file("lex"));
+    for (const char *program : writers) {
+        for (const std::string target : {"lev", "lex", "./lev"}) {
+            SCOPED_TRACE(name_of(program) + " -o " + target);
+            const run_result result = tables.run(program, {"-o", target, "lev"});
+            EXPECT_EQ(result.status, 2);
+            EXPECT_EQ(result.err, name_of(program) + ": -o " + target + ": is an input\n");
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(fixture::read_file(tables.file("lev")), table);
+            EXPECT_EQ(fixture::read_file(tables.file("lex")), index);
+        }
     }
 }
 
@@ -275,6 +425,58 @@ TEST(TableTools, ADamagedRowIsSkippedWithOneMessageAndStatus2) {
     EXPECT_EQ(tables.run(TABINFO_PATH, {"missing", "dmg"}).status, 1);
 }
 
+// An index that gives fewer rows than the table file holds loses rows:
+// every program says so once, with the entries and the rows, writes the
+// rows it gives and exits with 2.  tabcoords and tabtext keep the
+// library's own line on a count above the entries before theirs.
+TEST(TableTools, AShortIndexIsDamageInEveryProgram) {
+    const table_dir tables;
+    std::filesystem::copy_file(tables.file("lev"), tables.file("dmg"));
+    const fixture::byte_string whole = fixture::read_file(tables.file("lex"));
+    const fixture::byte_string one_entry(whole.begin(), whole.begin() + 16);
+    fixture::byte_string count_of_one = one_entry;
+    count_of_one[0] = 1;
+    struct index_case {
+        std::string what;
+        fixture::byte_string index;
+        std::string reason;
+        bool library_says_so;  // the count is above the entries
+    };
+    const index_case cases[] = {
+        {"cut to one entry", one_entry, "holds 1 entry (its count says 3)", true},
+        {"a count of one", count_of_one, "holds 1 entry", false},
+        {"empty", {}, "holds 0 entries", true},
+    };
+    for (const index_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::write_file(tables.file("dmx"), c.index);
+        const std::string line =
+            ": dmg: index dmx " + c.reason + " for the 3 rows the table file holds\n";
+        const size_t rows_given = c.index.empty() ? 0 : 1;
+        for (const char *program : {TABINFO_PATH, TABDUMP_PATH, TABPLOT_PATH}) {
+            const run_result result = tables.run(program, {"dmg"});
+            EXPECT_EQ(result.status, 2) << name_of(program);
+            EXPECT_EQ(result.err, name_of(program) + line);
+        }
+        EXPECT_EQ(tables.run(TABDUMP_PATH, {"dmg", "--format", "csv"}).out,
+                  tables
+                      .run(TABDUMP_PATH,
+                           {"lev", "--format", "csv", "--rows", rows_given == 0 ? "4-" : "1"})
+                      .out);
+        EXPECT_NE(tables.run(TABINFO_PATH, {"dmg"})
+                      .out.find("row count: " + std::to_string(rows_given) + "\n"),
+                  std::string::npos);
+        for (const char *program : {TABCOORDS_PATH, TABTEXT_PATH}) {
+            const run_result result = tables.run(program, {"dmg"});
+            EXPECT_EQ(result.status, 2) << name_of(program);
+            EXPECT_TRUE(result.err.ends_with(name_of(program) + line)) << result.err;
+            EXPECT_EQ(result.err.find("bad row count") != std::string::npos, c.library_says_so)
+                << result.err;
+        }
+    }
+    EXPECT_EQ(tables.run(TABCOORDS_PATH, {"dmg"}).out, "END");
+}
+
 // A file that is not a table: the reason says so, and nothing is written.
 TEST(TableTools, AFileThatIsNotATableIsSaidToBeNone) {
     const table_dir tables;
@@ -286,6 +488,113 @@ TEST(TableTools, AFileThatIsNotATableIsSaidToBeNone) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, name + ": notes: not a VPF table\n");
     }
+}
+
+// A run that finds nothing fails and says why; standard output stays
+// empty, in JSON too.
+TEST(TableTools, NothingFoundIsAFailureWithItsReasonAndNoOutput) {
+    const table_dir tables;
+    std::filesystem::create_directories(tables.file("empty/sub"));
+    fixture::write_file(tables.file("empty/sub/notes"), std::string_view("no table\n"));
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"empty"}, {"--json", "empty"}}) {
+        const run_result empty = tables.run(TABINFO_PATH, args);
+        EXPECT_EQ(empty.status, 1);
+        EXPECT_EQ(empty.out, "");
+        EXPECT_EQ(empty.err, "tabinfo: empty: no VPF tables found\n");
+    }
+    const run_result missing = tables.run(TABINFO_PATH, {"--json", "notes"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_TRUE(missing.err.ends_with("tabinfo: notes: No such file or directory\n"))
+        << missing.err;
+    // An empty directory among others is one failure; the others are listed.
+    const run_result among = tables.run(TABINFO_PATH, {"--json", "empty", "lfx", "--no-extent"});
+    EXPECT_EQ(among.status, 1);
+    EXPECT_EQ(among.out.rfind("[{", 0), 0u) << among.out;
+}
+
+// --help and --version whose output cannot be written fail with the reason.
+TEST(TableTools, AnAnswerThatCannotBeWrittenIsAFailure) {
+    for (const char *program : {TABINFO_PATH, TABDUMP_PATH, TABPLOT_PATH, VPFBUILD_PATH}) {
+        const std::string name = std::filesystem::path(program).filename().string();
+        for (const char *option : {"--help", "--version"}) {
+            SCOPED_TRACE(name + " " + option);
+            const run_result full = program_runner::run(program, {option}, "", "", [] {
+                const int fd = open("/dev/full", O_WRONLY);
+                if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
+            });
+            EXPECT_EQ(full.status, 1);
+            EXPECT_EQ(full.err, name + ": write error: No space left on device\n");
+        }
+    }
+}
+
+// Standard input ("-") and pipes cannot seek: the table is read from a
+// copy in TMPDIR, which is gone when the tool ends.  A variable-length
+// table cannot bring its index that way and is refused with that reason.
+TEST(TableTools, ATableFromStandardInputOrAPipeIsReadFromACopyLeftNowhere) {
+    const table_dir tables;
+    const std::string temp = tables.file("temp");
+    std::filesystem::create_directory(temp);
+    // Standard input becomes a pipe that a grandchild fills with the file.
+    const auto piped = [&](const std::string &name) {
+        return [&temp, path = tables.file(name)] {
+            setenv("TMPDIR", temp.c_str(), 1);
+            int ends[2];
+            if (pipe(ends) != 0) _exit(126);
+            if (fork() == 0) {
+                close(ends[0]);
+                const fixture::byte_string bytes = fixture::read_file(path);
+                (void)!write(ends[1], bytes.data(), bytes.size());
+                _exit(0);
+            }
+            close(ends[1]);
+            if (dup2(ends[0], 0) < 0) _exit(126);
+        };
+    };
+    const std::string csv = tables.run(TABDUMP_PATH, {"--format=csv", "lfx"}).out;
+    for (const char *path : {"-", "/dev/stdin"}) {
+        SCOPED_TRACE(path);
+        const run_result dump = program_runner::run(TABDUMP_PATH, {"--format=csv", path}, "",
+                                                    tables.file(""), piped("lfx"));
+        EXPECT_EQ(dump.status, 0) << dump.err;
+        EXPECT_EQ(dump.out, csv);
+        const run_result info =
+            program_runner::run(TABINFO_PATH, {path}, "", tables.file(""), piped("mfx"));
+        EXPECT_EQ(info.status, 0) << info.err;
+        EXPECT_EQ(info.out.rfind(std::string("table: ") + path + "\n", 0), 0u) << info.out;
+        EXPECT_NE(info.out.find("rows: fixed length"), std::string::npos) << info.out;
+        for (const char *program : {TABDUMP_PATH, TABINFO_PATH}) {
+            const run_result variable =
+                program_runner::run(program, {path}, "", tables.file(""), piped("lev"));
+            const std::string name = std::filesystem::path(program).filename().string();
+            EXPECT_EQ(variable.status, 1);
+            EXPECT_EQ(variable.out, "");
+            EXPECT_EQ(variable.err, name + ": " + path +
+                                        ": variable-length rows need their index file, which "
+                                        "cannot come through a pipe\n");
+        }
+    }
+    // A named pipe is copied as well; a file given as standard input too.
+    const std::string fifo = tables.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const run_result named = program_runner::run(
+        TABDUMP_PATH, {"--format=csv", "fifo"}, "", tables.file(""), [&temp, &tables, &fifo] {
+            setenv("TMPDIR", temp.c_str(), 1);
+            if (fork() == 0) {
+                const fixture::byte_string bytes = fixture::read_file(tables.file("lfx"));
+                fixture::write_file(fifo, bytes);
+                _exit(0);
+            }
+        });
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, csv);
+    const fixture::byte_string lfx = fixture::read_file(tables.file("lfx"));
+    const run_result redirected =
+        tables.run(TABDUMP_PATH, {"--format=csv", "-"}, std::string(lfx.begin(), lfx.end()));
+    EXPECT_EQ(redirected.out, csv);
+    EXPECT_TRUE(std::filesystem::is_empty(temp)) << "a copy was left behind";
 }
 
 // An upper-case name has an upper-case index, which tabinfo names.
@@ -343,8 +652,9 @@ TEST(Tabinfo, TheSamplesAndATreeOfThem) {
               "lib/txt          10 rows     3 columns  Text Primitive Table\n");
     const run_result empty =
         program_runner::run(TABINFO_PATH, {"empty", "--json"}, "", tree.path().string());
-    EXPECT_EQ(empty.out, "[]\n");
-    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out, "");
+    EXPECT_EQ(empty.err, "tabinfo: empty: no VPF tables found\n");
+    EXPECT_EQ(empty.status, 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,49 @@ TEST(Tabplot, TheRenderedPictureShowsThePositionsAndTheLegend) {
              at("blank", 25, 30, 8), at("blank", 85, 20, 8), at("blank", 45, 5, 3),
              at("blank", 65, 5, 3), at("blank", 10, 5, 3), "colour:0072B2", "colour:D55E00"});
     EXPECT_EQ(pixels.status, 0) << pixels.out << pixels.err;
+}
+
+// Small pictures, rendered: no text box overlaps another, and none leaves
+// the picture.  The corner values shrink or stack, the legend's entries
+// and the title are cut with an ellipsis.
+TEST(Tabplot, TheTextsOfSmallPicturesKeepApartAndInside) {
+    const std::string rsvg = svg_check::find_on_path("rsvg-convert");
+    if (rsvg.empty()) GTEST_SKIP() << svg_check::rsvg_missing;
+    const std::string python = svg_check::python();
+    if (python.empty()) GTEST_SKIP() << "python3 not found: install Debian's python3";
+    fixture::temp_dir dir;
+    std::vector<std::string> tables;
+    const std::string edges = write_edges(dir);
+    for (char n = '0'; n <= '9'; ++n) {
+        tables.push_back(std::string("roads_") + n + "g");
+        std::filesystem::copy_file(dir.file("edg"), dir.file(tables.back()));
+        std::filesystem::copy_file(dir.file("edx"), dir.file(std::string("roads_") + n + "x"));
+    }
+    const std::vector<std::string> two = {edges, write_points(dir)};
+    const struct {
+        const char *what;
+        std::vector<std::string> options;
+        const std::vector<std::string> &tables;
+    } cases[] = {
+        {"ten tables in 400 by 300", {"--width", "400", "--height", "300"}, tables},
+        {"and a long title",
+         {"--width=400", "--height=300", "--title", "Roads, paths and every edge of the sheet"},
+         tables},
+        {"a narrow picture", {"--width", "120", "--extent=-1000.125,-50.5,1000.25,50.75"}, two},
+        {"the default size", {}, two},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-o", "pic.svg"});
+        args.insert(args.end(), c.tables.begin(), c.tables.end());
+        const run_result plot = run(TABPLOT_PATH, args, "", dir.path().string());
+        ASSERT_EQ(plot.status, 0) << plot.err;
+        const run_result boxes =
+            run(python.c_str(), {std::string(VPF_SOURCE_DIR) + "/tests/svg/check_text_boxes.py",
+                                 rsvg, dir.file("pic.svg")});
+        EXPECT_EQ(boxes.status, 0) << boxes.out << boxes.err;
+    }
 }
 
 TEST(Tabplot, TablesThatCannotBeDrawnAreNamedAndTheOthersDrawn) {

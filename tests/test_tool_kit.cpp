@@ -74,16 +74,17 @@ TEST(ToolArguments, HelpAndVersionAnywhereAndUsageErrorsNamed) {
     for (const auto &[words, error] : errors) EXPECT_EQ(parse(words).error, error);
 }
 
-TEST(ToolArguments, RowRangesAreInclusiveFromOneWithEitherEndOpen) {
+TEST(ToolArguments, RowRangesAreInclusiveFromOneWithEitherEndOpenAndNeverEmpty) {
     struct case_t {
         std::string text;
         bool valid;
         int64_t first, last;
     };
     const std::vector<case_t> cases = {
-        {"3-7", true, 3, 7},  {"5-", true, 5, INT64_MAX}, {"-4", true, 1, 4},    {"9", true, 9, 9},
-        {"1-0", true, 1, 0},  {"0-3", false, 0, 0},       {"-", false, 0, 0},    {"", false, 0, 0},
-        {"a-3", false, 0, 0}, {"3-x", false, 0, 0},       {"3--4", false, 0, 0},
+        {"3-7", true, 3, 7},  {"5-", true, 5, INT64_MAX}, {"-4", true, 1, 4},  {"9", true, 9, 9},
+        {"4-4", true, 4, 4},  {"1-0", false, 0, 0},       {"-0", false, 0, 0}, {"3-1", false, 0, 0},
+        {"0-3", false, 0, 0}, {"-", false, 0, 0},         {"", false, 0, 0},   {"a-3", false, 0, 0},
+        {"3-x", false, 0, 0}, {"3--4", false, 0, 0},
     };
     for (const case_t &c : cases) {
         const std::optional<dump::row_range> range = dump::parse_row_range(c.text);

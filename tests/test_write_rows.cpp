@@ -429,7 +429,10 @@ TEST_P(WriteEveryType, RowsAndIndexEntriesGoOutInTheTablesByteOrder) {
 INSTANTIATE_TEST_SUITE_P(ByteOrders, WriteEveryType, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "msb" : "lsb"; });
 
-TEST_F(WriteRows, EmptyVariableValuesStoreOneNullElement) {
+// An empty variable text or coordinate value is stored with a count of 0,
+// read back as the empty text and as no points; any other type as one null
+// element, read back as null.
+TEST_F(WriteRows, EmptyVariableTextsAndCoordinatesStoreNoElementsTheOthersOneNull) {
     hand_table table({{"ID", 'I', 1},
                       {"T", 'T', -1},
                       {"I", 'I', -1},
@@ -452,13 +455,13 @@ TEST_F(WriteRows, EmptyVariableValuesStoreOneNullElement) {
 
     fixture::bytes b(true);
     b.i32(1);
-    b.i32(1).text(" ");
+    b.i32(0);
     b.i32(1).i32(-2147483647);
     b.i32(1).i16(-32767);
     b.i32(1).f32(std::bit_cast<float>(UINT32_C(0x7FFFFFFF)));
     b.i32(1).f64(std::bit_cast<double>(UINT64_C(0x7FFFFFFFFFFFFFFF)));
     b.i32(1).text("                    ");
-    for (int width : {8, 12, 16, 24}) b.i32(1).raw(fixture::byte_string(size_t(width), 0));
+    for (int axes = 0; axes < 4; ++axes) b.i32(0);
     b.i32(1).u8(0);
     EXPECT_EQ(table.table_bytes(), header_then(b));
     byte_swap_active = 0;

@@ -2,7 +2,7 @@
 // as text.  The bundled samples are made with it, and it is installed as a
 // user tool; its manual page is man/vpfbuild.1.
 //
-//     vpfbuild DEFINITION ROWS OUTPUT_TABLE
+//     vpfbuild [--raw] DEFINITION ROWS OUTPUT_TABLE
 //     vpfbuild --help | --version
 //
 // DEFINITION is a text definition file: lines that begin with '#' are
@@ -34,16 +34,25 @@
 //          size_codes byte in decimal or as 0x.., the ids are decimal
 //     X    nothing: the field stays empty
 //
-// An empty field is an empty value for a variable-count column (stored as
-// one null element); a fixed-count column needs exactly its count of
-// values.  Numbers are read exactly as written, with no locale, so the
-// same text always gives the same bytes.
+// An empty field is an empty value for a variable-count column (a text or
+// coordinates stored with a count of 0, any other type as one null
+// element); a fixed-count column needs exactly its count of values.
+// Numbers are read exactly as written, with no locale, so the same text
+// always gives the same bytes.
+//
+// Both files are read as UTF-8, with LF or CR LF line ends, and texts are
+// stored as ISO 8859-1, the encoding the readers of tables assume; a
+// character outside it is refused by line and column.  --raw stores the
+// bytes as they are.
 //
 // Exit status: 0 when the table was written (or --help or --version was
 // answered on standard output), 1 on a bad input, 2 on a wrong command
 // line.  Every failure is one line on the standard error stream, "vpfbuild:
 // FILE: reason" (with the line number for a bad row); nothing is left
-// behind.
+// behind, and the files the table was to replace stay as they were: the
+// table and its index are written beside them and moved over them when
+// whole (an output that is not a regular file, a device say, is written
+// in place).
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -51,6 +60,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -59,6 +69,9 @@
 #include <vector>
 
 #include "column_types.h"
+#include "definition_text.h"
+#include "dump/staged_output.h"
+#include "latin1_text.h"
 #include "vpftable.h"
 
 namespace {
@@ -300,10 +313,25 @@ void write_row(std::string_view line, table_desc &table) {
     if (write_next_row(row.get(), &table) != 0) throw bad_input("the row could not be written");
 }
 
-void write_rows(std::ifstream &rows, const char *rows_path, table_desc &table) {
+// The row's line as the table stores it: ISO 8859-1, or its bytes with
+// raw.
+std::string stored_line(const std::string &line, long number, const char *rows_path, bool raw) {
+    if (number == 1 && line.starts_with(vpfbuild::byte_order_mark))
+        throw bad_input(vpfbuild::byte_order_mark_error(rows_path));
+    if (raw) return line;
+    std::string latin1;
+    if (const auto problem = vpfbuild::utf8_to_latin1(line, latin1)) {
+        throw bad_input(std::string(rows_path) + ":" + std::to_string(number) + ":" +
+                        std::to_string(problem->column) + ": " + problem->reason);
+    }
+    return latin1;
+}
+
+void write_rows(std::ifstream &rows, const char *rows_path, table_desc &table, bool raw) {
     std::string line;
     for (long number = 1; std::getline(rows, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        line = stored_line(line, number, rows_path, raw);
         if (line.empty() || line[0] == '#') continue;
         try {
             write_row(line, table);
@@ -378,9 +406,29 @@ private:
 
 std::string system_error(const std::string &path) { return path + ": " + std::strerror(errno); }
 
-char *read_definition(const char *path, library_messages &messages) {
-    FILE *file = std::fopen(path, "r");
+// The whole file, or the system's reason why it cannot be read.
+std::string read_file(const char *path) {
+    FILE *file = std::fopen(path, "rb");
     if (file == nullptr) throw bad_input(system_error(path));
+    std::string content;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        content.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) throw bad_input(system_error(path));
+    return content;
+}
+
+// The library's reader of definition files takes the definition as
+// prepared: line ends, encoding and the mistakes it would misname seen to.
+char *read_definition(const char *path, library_messages &messages, bool raw) {
+    const vpfbuild::prepared_definition prepared =
+        vpfbuild::prepare_definition(path, read_file(path), raw);
+    if (!prepared.error.empty()) throw bad_input(prepared.error);
+    FILE *file = std::tmpfile();
+    if (file == nullptr) throw bad_input(std::string("temporary file: ") + std::strerror(errno));
+    std::fwrite(prepared.text.data(), 1, prepared.text.size(), file);
     char *definition = read_text_defstr(file, messages.stream());
     std::fclose(file);
     (void)messages.take();  // its own words, "No definition string", say less than these
@@ -408,15 +456,15 @@ std::string index_path_of(std::string table_path) {
     return table_path;
 }
 
-// Why the library could not create the table: its own message names no
-// reason, so the files are tried again for the system's.
+// Why the library could not create the table, said of the file the user
+// named: the library opened the staged copy of it or of its index.
 std::string open_failure(const char *output, library_messages &messages) {
     const std::string said = messages.take();
-    for (const std::string &path : {std::string(output), index_path_of(output)}) {
-        FILE *file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr) return system_error(path);
-        std::fclose(file);
-        std::remove(path.c_str());
+    const int32_t error = vpf_open_error();
+    if (error > 0) {
+        const std::string opened = vpf_open_error_path();
+        const bool index = !opened.empty() && opened.back() != std::string_view(output).back();
+        return (index ? index_path_of(output) : std::string(output)) + ": " + std::strerror(error);
     }
     return std::string(output) + ": cannot be created" + (said.empty() ? "" : " (" + said + ")");
 }
@@ -437,34 +485,47 @@ void check_definition(const table_desc &table, const char *definition_path, cons
     }
 }
 
-void build_table(const char *definition_path, const char *rows_path, const char *output,
+void build_table(const char *definition_path, const char *rows_path, const char *output, bool raw,
                  library_messages &messages) {
     std::unique_ptr<char, decltype(&std::free)> definition(
-        read_definition(definition_path, messages), &std::free);
+        read_definition(definition_path, messages, raw), &std::free);
     std::ifstream rows = open_rows(rows_path);
+    // The table and its index are written beside the output and put in
+    // its place when whole, so that a failure leaves the old files as
+    // they were.
+    dump::staged_output staged(output);
+    if (!staged.ready()) throw bad_input(std::string(output) + ": " + staged.error());
+    // Written in place (a device, say), a new index is still the tool's.
+    const std::string index = index_path_of(staged.path());
+    const bool new_index = staged.in_place() && !std::filesystem::exists(index);
     // A table that cannot be created is not on a disc to be inserted.
-    data_drive = output[0];
-    table_desc table = vpf_open_table(output, 1, "wb", definition.release());
+    data_drive = staged.path()[0];
+    table_desc table = vpf_open_table(staged.path().c_str(), 1, "wb", definition.release());
     if (!table.is_open) throw bad_input(open_failure(output, messages));
-    const bool has_index = table.index_file != nullptr;
     try {
         check_definition(table, definition_path, output, messages);
-        write_rows(rows, rows_path, table);
+        write_rows(rows, rows_path, table, raw);
     } catch (...) {
         close_table(&table);
-        std::remove(output);
-        if (has_index) std::remove(index_path_of(output).c_str());
+        if (new_index) std::remove(index.c_str());
         throw;
     }
-    close_table(&table);
+    errno = 0;
+    if (close_table_checked(&table) != 0) {
+        if (new_index) std::remove(index.c_str());
+        throw bad_input(std::string(output) + ": " +
+                        (errno != 0 ? std::strerror(errno) : "the table could not be written"));
+    }
+    if (const std::string reason = staged.commit(); !reason.empty())
+        throw bad_input(std::string(output) + ": " + reason);
 }
 
 // Whatever the library said about a failure that vpfbuild reports is added
 // to vpfbuild's message as its reason.
-int build(const char *definition_path, const char *rows_path, const char *output) {
+int build(const char *definition_path, const char *rows_path, const char *output, bool raw) {
     library_messages messages;
     try {
-        build_table(definition_path, rows_path, output, messages);
+        build_table(definition_path, rows_path, output, raw, messages);
         return 0;
     } catch (const bad_input &problem) {
         const std::string said = messages.take();
@@ -473,54 +534,98 @@ int build(const char *definition_path, const char *rows_path, const char *output
     }
 }
 
-constexpr const char *usage = "usage: vpfbuild DEFINITION ROWS OUTPUT_TABLE";
+constexpr const char *usage = "usage: vpfbuild [--raw] DEFINITION ROWS OUTPUT_TABLE";
 
 constexpr const char *help =
-    "usage: vpfbuild DEFINITION ROWS OUTPUT_TABLE\n"
+    "usage: vpfbuild [--raw] DEFINITION ROWS OUTPUT_TABLE\n"
     "Builds the VPF table OUTPUT_TABLE from the header definition in the text\n"
     "file DEFINITION and the rows in the text file ROWS: one row per line, one\n"
     "field per column separated by '|'.  A table with variable-length rows gets\n"
     "its index file too, named like OUTPUT_TABLE with the last character\n"
     "replaced by 'x' ('X' after an upper-case letter).  vpfbuild(1) describes\n"
     "the definition and the rows.\n"
+    "Both files are read as UTF-8 and texts stored as ISO 8859-1; a character\n"
+    "outside it is refused.\n"
+    "  --raw  store the bytes of texts as they are\n"
     "Exit status: 0 when the table was written, 1 on a bad input (nothing is\n"
     "left behind), 2 on a wrong command line.\n";
 
-// --help and --version, as the only argument, are answered on standard
-// output; true when one was.
-bool answer_option(int argc, char **argv) {
-    if (argc != 2) return false;
-    const std::string_view option = argv[1];
-    if (option == "--help") {
+// The status of an answer on standard output: 1, with the reason said,
+// when it could not be written.
+int answered() {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "vpfbuild: write error: %s\n", std::strerror(error));
+    return 1;
+}
+
+// The command line: options anywhere before "--", three operands.
+struct command {
+    std::vector<const char *> operands;
+    bool raw = false;
+    bool help = false;
+    bool version = false;
+    std::string unknown;  // the first option that is none of these
+};
+
+command read_command(int argc, char **argv) {
+    command line;
+    bool options_end = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (options_end || arg.size() < 2 || arg[0] != '-') {
+            line.operands.push_back(argv[i]);
+        } else if (arg == "--") {
+            options_end = true;
+        } else if (arg == "--help" || arg == "-h") {
+            line.help = true;
+        } else if (arg == "--version") {
+            line.version = true;
+        } else if (arg == "--raw") {
+            line.raw = true;
+        } else if (line.unknown.empty()) {
+            line.unknown = arg;
+        }
+    }
+    return line;
+}
+
+// --help and --version are answered on standard output; the exit status
+// when one was, else -1.
+int answer_option(const command &line) {
+    errno = 0;
+    if (line.help) {
         std::fputs(help, stdout);
-        return true;
+        return answered();
     }
-    if (option == "--version") {
+    if (line.version) {
         std::printf("vpfbuild (vpftable) %s\n", vpftable_version());
-        return true;
+        return answered();
     }
-    return false;
+    return -1;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (answer_option(argc, argv)) return 0;
-    if (argc == 2 && std::string_view(argv[1]).starts_with("--")) {
-        std::fprintf(stderr, "vpfbuild: %s: no such option; %s\n", argv[1], usage);
+    const command line = read_command(argc, argv);
+    if (!line.unknown.empty()) {
+        std::fprintf(stderr, "vpfbuild: %s: no such option; %s\n", line.unknown.c_str(), usage);
         return 2;
     }
-    if (argc != 4) {
-        std::fprintf(stderr, "vpfbuild: %d argument%s given, 3 wanted; %s\n", argc - 1,
-                     argc == 2 ? "" : "s", usage);
+    if (const int answer = answer_option(line); answer >= 0) return answer;
+    const size_t given = line.operands.size();
+    if (given != 3) {
+        std::fprintf(stderr, "vpfbuild: %zu argument%s given, 3 wanted; %s\n", given,
+                     given == 1 ? "" : "s", usage);
         return 2;
     }
-    if (argv[3][0] == '\0') {
+    if (line.operands[2][0] == '\0') {
         std::fprintf(stderr, "vpfbuild: the output table's path is empty; %s\n", usage);
         return 2;
     }
     try {
-        return build(argv[1], argv[2], argv[3]);
+        return build(line.operands[0], line.operands[1], line.operands[2], line.raw);
     } catch (const bad_input &problem) {
         std::fprintf(stderr, "vpfbuild: %s\n", problem.what());
         return 1;

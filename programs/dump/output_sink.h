@@ -18,7 +18,7 @@
 #include <memory>
 #include <string_view>
 
-#include "dump/number_format.h"
+#include "numbers/numbers.h"
 #include "vpftable.h"
 
 namespace dump {
@@ -54,7 +54,7 @@ public:
             write_past_buffer(text);
             return;
         }
-        commit_to(detail::put_text(reserve(text.size()), text));
+        commit_to(numbers::put_text(reserve(text.size()), text));
     }
 
     void character(char c) {
@@ -64,15 +64,15 @@ public:
 
     // "%ld" followed by tail.
     void number(int32_t value, std::string_view tail) {
-        char *at = format_long(reserve(long_room + tail.size()), value);
-        commit_to(detail::put_text(at, tail));
+        char *at = numbers::put_integer(reserve(numbers::integer_room + tail.size()), value);
+        commit_to(numbers::put_text(at, tail));
     }
 
     // "%f %f \n"
     void coordinate(coord_2f point) {
-        char *at = format_fixed(reserve(2 * fixed_room + 3), point.x);
+        char *at = numbers::put_printf_fixed(reserve(2 * numbers::printf_fixed_room + 3), point.x);
         *at++ = ' ';
-        at = format_fixed(at, point.y);
+        at = numbers::put_printf_fixed(at, point.y);
         at[0] = ' ';
         at[1] = '\n';
         commit_to(at + 2);

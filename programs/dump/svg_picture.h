@@ -15,6 +15,20 @@ namespace dump::svg {
 // Height of the title's band above the picture, and of a legend line.
 constexpr double title_band = 24;
 constexpr double legend_line = 16;
+// The line that the corner values take above and below the plot area when
+// they are stacked.
+constexpr double corner_line = 12;
+
+// How the extent's values are set at the plot area's corners: in the
+// largest font size from 11 down to 8 in which each pair, above and
+// below, stands side by side, or, when none does, at 8 and stacked, the
+// left value a line above the right one on top, a line below it at the
+// bottom.  A stacked layout needs corner_line more above and below.
+struct corner_layout {
+    double font_size = 11;
+    bool stacked = false;
+};
+corner_layout lay_out_corners(const view &view);
 
 class picture {
 public:

@@ -6,6 +6,9 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include "dump/table_info.h"
 
 namespace dump {
 
@@ -91,15 +94,66 @@ std::optional<row_range> parse_row_range(std::string_view text) {
         if (!first.empty() && !parse_number(first, range.first)) return std::nullopt;
         if (!last.empty() && !parse_number(last, range.last)) return std::nullopt;
     }
-    if (range.first < 1 || range.last < 0) return std::nullopt;
+    // A range that holds no row asks for nothing: as much a mistake as row 0.
+    if (range.first < 1 || range.last < range.first) return std::nullopt;
     return range;
 }
 
-open_table::open_table(const program &tool, const std::string &path, library_messages &messages)
+open_table::open_table(const program &tool, const std::string &path, library_messages &messages,
+                       damaged_rows damage)
     : path_(path) {
     table_ = vpf_open_table(path.c_str(), storage_file, "rb", nullptr);
+    (void)messages.take_last();  // the library's own word on a short index among them
+    if (table_.is_open == 0) {
+        tool.report(path, open_failure_reason(path));
+        return;
+    }
+    note_index_shortfall(tool, path, damage);
+}
+
+void open_table::note_index_shortfall(const program &tool, const std::string &file,
+                                      damaged_rows damage) {
+    const std::string shortfall = index_shortfall(file, table_);
+    if (shortfall.empty()) return;
+    index_damage_ = status::damaged;
+    if (damage == damaged_rows::report) tool.report(path_, shortfall);
+}
+
+std::string index_shortfall(const std::string &path, const table_desc &table) {
+    index_survey survey{};
+    if (survey_index(path.c_str(), table, &survey) != 1) return {};
+    std::string reason = "index " + index_file_of(path) + " holds " +
+                         std::to_string(survey.entries) +
+                         (survey.entries == 1 ? " entry" : " entries");
+    if (survey.count != survey.entries)
+        reason += " (its count says " + std::to_string(survey.count) + ")";
+    return reason + " for the " + std::to_string(survey.rows) +
+           (survey.rows == 1 ? " row" : " rows") + " the table file holds";
+}
+
+open_table::open_table(const program &tool, const table_input &input, library_messages &messages,
+                       damaged_rows damage)
+    : path_(input.path()) {
+    if (!input.is_copy()) {
+        table_ = vpf_open_table(input.file().c_str(), storage_file, "rb", nullptr);
+        (void)messages.take_last();  // the library's own word on a short index among them
+        if (table_.is_open == 0) {
+            tool.report(path_, open_failure_reason(input.file()));
+            return;
+        }
+        note_index_shortfall(tool, input.file(), damage);
+        return;
+    }
+    const int16_t saved_wait = std::exchange(wait_for_keys, int16_t(0));
+    table_ = vpf_open_table(input.file().c_str(), storage_file, "rb", nullptr);
+    wait_for_keys = saved_wait;
     (void)messages.take_last();
-    if (table_.is_open == 0) tool.report(path, open_failure_reason(path));
+    if (table_.is_open != 0) return;
+    const std::string failed = vpf_open_error_path();
+    tool.report(path_, !failed.empty() && failed != input.file()
+                           ? "variable-length rows need their index file, which cannot come "
+                             "through a pipe"
+                           : open_failure_reason(input.file()));
 }
 
 void report_damaged_row(const program &tool, std::string_view path, int64_t n,

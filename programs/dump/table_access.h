@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "dump/table_input.h"
 #include "dump/tool_program.h"
 #include "vpftable.h"
 
@@ -42,15 +43,28 @@ struct row_range {
 };
 
 // Reads "FIRST-LAST", "FIRST-", "-LAST" or "N"; nullopt when the text is
-// none of these or FIRST is below 1.
+// none of these, FIRST is below 1 or LAST below FIRST.
 std::optional<row_range> parse_row_range(std::string_view text);
+
+// What a walk does with a row that cannot be read: report it, or, on a
+// second walk over rows already reported, pass over it in silence.
+enum class damaged_rows { report, skip_quietly };
 
 // A table open for reading, closed at the end of scope.
 class open_table {
 public:
     // Opens path; when it fails, says why (the file, the system's reason,
-    // or that it is not a table) and leaves is_open() false.
-    open_table(const program &tool, const std::string &path, library_messages &messages);
+    // or that it is not a table) and leaves is_open() false.  An index
+    // that gives fewer rows than the table file holds is damage, said
+    // once ("PATH: index INDEX holds 4 entries for the 12 rows the table
+    // file holds"), unless a second open of the table asks for quiet.
+    open_table(const program &tool, const std::string &path, library_messages &messages,
+               damaged_rows damage = damaged_rows::report);
+    // Opens the input's file, named by the path as given, as above.  A
+    // copy from a pipe has no index beside it: a table of variable-length
+    // rows is refused with that reason, without the wait for a key.
+    open_table(const program &tool, const table_input &input, library_messages &messages,
+               damaged_rows damage = damaged_rows::report);
     ~open_table() { close_table(&table_); }
     open_table(const open_table &) = delete;
     open_table &operator=(const open_table &) = delete;
@@ -58,30 +72,35 @@ public:
     bool is_open() const { return table_.is_open != 0; }
     const table_desc &table() const { return table_; }
     const std::string &path() const { return path_; }
+    // status::damaged when the index loses rows, else status::complete.
+    status index_damage() const { return index_damage_; }
 
 private:
+    // Reports an index that loses rows of file, and keeps the damage.
+    void note_index_shortfall(const program &tool, const std::string &file, damaged_rows damage);
+
     table_desc table_{};
     std::string path_;
+    status index_damage_ = status::complete;
 };
+
+// The reason an index loses rows, or "" when it accounts for them all.
+std::string index_shortfall(const std::string &path, const table_desc &table);
 
 void report_damaged_row(const program &tool, std::string_view path, int64_t n,
                         library_messages &messages);
 
-// What a walk does with a row that cannot be read: report it, or, on a
-// second walk over rows already reported, pass over it in silence.
-enum class damaged_rows { report, skip_quietly };
-
 // Gives visit(n, row) every row of range that can be read, in order, until
 // it answers false; a row that cannot be read is reported ("PATH: row N:
-// reason") and skipped.  Returns status::damaged when any was skipped,
-// else status::complete.
+// reason") and skipped.  Returns status::damaged when any was skipped or
+// the index loses rows, else status::complete.
 template <typename Visit>
 status walk_rows(const program &tool, const open_table &source, row_range range,
                  library_messages &messages, Visit &&visit,
                  damaged_rows damage = damaged_rows::report) {
     const table_desc &table = source.table();
     const int64_t last = range.last < table.row_count ? range.last : table.row_count;
-    status outcome = status::complete;
+    status outcome = source.index_damage();
     for (int64_t n = range.first; n <= last; ++n) {
         table_row row = fetch_row(int32_t(n), table);
         if (row == nullptr) {

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dump/number_text.h"
 #include "dump/value_format.h"
+#include "numbers/numbers.h"
+#include "vpftypes.h"
 
 namespace dump {
 
@@ -14,10 +15,16 @@ bool is_coordinate(char type_code) {
     return type_code == 'C' || type_code == 'Z' || type_code == 'B' || type_code == 'Y';
 }
 
-int32_t find_column(const table_desc &table, std::string_view name) {
-    for (int32_t c = 0; c < table.column_count; ++c)
-        if (name == table.columns[c].column_name) return c;
-    return -1;
+bool is_integer(char type_code) { return type_code == 'I' || type_code == 'S'; }
+
+// A feature's id: the integer of its id column, none for the null value.
+std::optional<int32_t> feature_id(char type_code, const void *data) {
+    if (type_code == 'S') {
+        const int16_t id = *static_cast<const int16_t *>(data);
+        return id != -32767 ? std::optional<int32_t>(id) : std::nullopt;
+    }
+    const int32_t id = *static_cast<const int32_t *>(data);
+    return id != VPF_NULL_INT ? std::optional<int32_t>(id) : std::nullopt;
 }
 
 std::string quoted_name(std::string_view name) {
@@ -25,6 +32,38 @@ std::string quoted_name(std::string_view name) {
     quoted += name;
     quoted += '\'';
     return quoted;
+}
+
+bool same_letters(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The column of that name: names are upper case by habit, so case does
+// not count, but an exact match wins over columns that differ only in
+// case.  A name that two columns match only so is an error.
+struct found_column {
+    int32_t column = -1;
+    std::string error;
+};
+
+found_column find_column(const table_desc &table, std::string_view name) {
+    found_column found;
+    for (int32_t c = 0; c < table.column_count; ++c) {
+        const std::string_view candidate = table.columns[c].column_name;
+        if (candidate == name) return {c, {}};
+        if (!same_letters(candidate, name)) continue;
+        if (found.column >= 0)
+            found.error = "column name " + quoted_name(name) + " fits both " +
+                          quoted_name(table.columns[found.column].column_name) + " and " +
+                          quoted_name(candidate);
+        else
+            found.column = c;
+    }
+    if (found.column < 0) found.error = "no column " + quoted_name(name);
+    if (!found.error.empty()) found.column = -1;
+    return found;
 }
 
 }  // namespace
@@ -40,28 +79,32 @@ std::optional<dump_format> parse_dump_format(std::string_view name) {
 table_layout lay_out(const table_desc &table, const std::vector<std::string> &names,
                      const std::optional<std::string> &geometry, dump_format format) {
     table_layout layout;
-    const auto show = [&](int32_t c) {
-        if (is_dumped(table.columns[c]) &&
-            std::find(layout.columns.begin(), layout.columns.end(), c) == layout.columns.end())
-            layout.columns.push_back(c);
-    };
     if (names.empty()) {
-        for (int32_t c = 0; c < table.column_count; ++c) show(c);
+        for (int32_t c = 0; c < table.column_count; ++c)
+            if (is_dumped(table.columns[c])) layout.columns.push_back(c);
     } else {
+        std::vector<int32_t> named;
         for (const std::string &name : names) {
-            const int32_t c = find_column(table, name);
-            if (c < 0) {
-                layout.error = "no column " + quoted_name(name);
+            const found_column found = find_column(table, name);
+            if (found.column < 0) {
+                layout.error = found.error;
                 return layout;
             }
-            show(c);
+            if (std::find(named.begin(), named.end(), found.column) != named.end()) {
+                layout.error = "column " + quoted_name(table.columns[found.column].column_name) +
+                               " named twice";
+                return layout;
+            }
+            named.push_back(found.column);
+            if (is_dumped(table.columns[found.column])) layout.columns.push_back(found.column);
         }
     }
     if (format != dump_format::geojson) return layout;
     if (geometry) {
-        layout.geometry = find_column(table, *geometry);
+        const found_column found = find_column(table, *geometry);
+        layout.geometry = found.column;
         if (layout.geometry < 0) {
-            layout.error = "no column " + quoted_name(*geometry);
+            layout.error = found.error;
         } else if (!is_coordinate(table.columns[layout.geometry].type_code)) {
             layout.error = "column " + quoted_name(*geometry) + " holds no coordinates";
         }
@@ -70,7 +113,7 @@ table_layout lay_out(const table_desc &table, const std::vector<std::string> &na
             if (is_coordinate(table.columns[c].type_code)) layout.geometry = c;
         if (layout.geometry < 0) layout.error = "no coordinate column for GeoJSON";
     }
-    if (table.column_count > 0 && table.columns[0].type_code == 'I' &&
+    if (table.column_count > 0 && is_integer(table.columns[0].type_code) &&
         table.columns[0].element_count == 1)
         layout.id = 0;
     return layout;
@@ -208,7 +251,7 @@ void table_writer::write_values(const std::vector<shown_column> &columns, table_
             continue;
         }
         char *at = out_.reserve((first.run_end - i) * (label_room + bounded_room) + ends_room);
-        if (i == 0) at = detail::put_text(at, before);
+        if (i == 0) at = numbers::put_text(at, before);
         for (; i < first.run_end; ++i) {
             const shown_column &shown = columns[i];
             if (labelled) {
@@ -219,7 +262,7 @@ void table_writer::write_values(const std::vector<shown_column> &columns, table_
             }
             at = shown.bounded(at, row[shown.column]);
         }
-        if (i == columns.size()) at = detail::put_text(at, after);
+        if (i == columns.size()) at = numbers::put_text(at, after);
         out_.commit_to(at);
     }
     if (columns.empty() || columns.back().run_end == 0) out_.text(after);
@@ -241,7 +284,7 @@ void table_writer::write_csv_row(table_row row) { write_values<csv_row_ends>(sho
 
 void table_writer::write_json_row(int64_t n, table_row row) {
     out_.text("{\"row\":");
-    out_.commit_to(put_integer(out_.reserve(number_room), int32_t(n)));
+    out_.commit_to(numbers::put_integer(out_.reserve(numbers::number_room), int32_t(n)));
     out_.text(table_key_);
     write_values<json_row_ends>(shown_, row, true);
 }
@@ -252,13 +295,14 @@ void table_writer::write_feature(table_row row) {
     constexpr size_t head_room = 72;
     char *at = out_.reserve(head_room);
     *at = ',';
-    at = detail::put_text(at + (first_feature_ ? 0 : 1), "\n{\"type\":\"Feature\"");
+    at = numbers::put_text(at + (first_feature_ ? 0 : 1), "\n{\"type\":\"Feature\"");
     first_feature_ = false;
     if (layout_.id >= 0 && row[layout_.id].data != nullptr) {
-        const int32_t id = *static_cast<const int32_t *>(row[layout_.id].data);
-        if (id != -2147483647) at = put_integer(detail::put_text(at, ",\"id\":"), id);
+        const std::optional<int32_t> id =
+            feature_id(table_->columns[layout_.id].type_code, row[layout_.id].data);
+        if (id) at = numbers::put_integer(numbers::put_text(at, ",\"id\":"), *id);
     }
-    out_.commit_to(detail::put_text(at, ",\"geometry\":"));
+    out_.commit_to(numbers::put_text(at, ",\"geometry\":"));
     write_geojson_geometry(out_, table_->columns[layout_.geometry].type_code,
                            row[layout_.geometry]);
     write_values<feature_ends>(properties_, row, true);

@@ -23,12 +23,13 @@ std::optional<dump_format> parse_dump_format(std::string_view name);
 // What one table's dump shows.
 struct table_layout {
     std::vector<int32_t> columns;  // in the order shown; no 'X' column
-    int32_t id = -1;               // GeoJSON: the 'I' column 0 of one element
+    int32_t id = -1;               // GeoJSON: the 'I' or 'S' column 0 of one element
     int32_t geometry = -1;         // GeoJSON: the coordinate column drawn
     std::string error;             // what makes the request a usage error
 };
 
-// The columns named (all when none are), each once, in the order named;
+// The columns named (all when none are), in the order named, a name
+// matched as find_column says and a column named twice an error;
 // for GeoJSON the geometry column (the one named, or the first coordinate
 // column) and the id.
 table_layout lay_out(const table_desc &table, const std::vector<std::string> &names,

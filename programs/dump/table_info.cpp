@@ -5,8 +5,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "dump/number_text.h"
 #include "dump/text_encoding.h"
+#include "numbers/numbers.h"
 
 namespace dump {
 
@@ -18,9 +18,10 @@ bool is_float_type(char type_code) { return type_code == 'C' || type_code == 'Z'
 
 // An axis bound in the shortest form of the column's own number type.
 std::string bound_text(double value, char type_code) {
-    char digits[number_room];
-    char *end = is_float_type(type_code) ? format_shortest(digits, float(value))
-                                         : format_shortest(digits, value);
+    constexpr auto plain = numbers::style::plain;
+    char digits[numbers::number_room];
+    char *end = is_float_type(type_code) ? numbers::put_shortest<plain>(digits, float(value))
+                                         : numbers::put_shortest<plain>(digits, value);
     return {digits, size_t(end - digits)};
 }
 

@@ -3,8 +3,23 @@
 #include <optional>
 
 #include "dump/output_file.h"
+#include "dump/table_access.h"
 
 namespace dump {
+
+namespace {
+
+// An index that loses rows is damage, said with the rows the table file
+// holds (after the library's own words on a count above the entries, which
+// stay as they always were).
+status index_damage(const program &tool, const std::string &path, const table_desc &table) {
+    const std::string shortfall = index_shortfall(path, table);
+    if (shortfall.empty()) return status::complete;
+    tool.report(path, shortfall);
+    return status::damaged;
+}
+
+}  // namespace
 
 int dump_table(const program &tool, const std::string &path, row_printer print_row,
                std::string_view row_end) {
@@ -12,6 +27,7 @@ int dump_table(const program &tool, const std::string &path, row_printer print_r
     output out(standard_output.stream());
     table_desc table = vpf_open_table(path.c_str(), storage_file, "rb", nullptr);
     status outcome = table.is_open != 0 ? status::complete : status::failed;
+    if (table.is_open != 0) outcome = index_damage(tool, path, table);
 
     // After a failed write nothing more can reach the reader: the walk stops.
     for (int64_t n = 1; n <= table.row_count && !out.failed(); ++n) {

@@ -37,17 +37,17 @@ char *put_byte(char *at, unsigned char c, byte_form form) {
 
 char *put_json_byte(char *at, unsigned char c, byte_form form) {
     switch (c) {
-        case '"': return detail::put_text(at, "\\\"");
-        case '\\': return detail::put_text(at, "\\\\");
-        case '\n': return detail::put_text(at, "\\n");
-        case '\r': return detail::put_text(at, "\\r");
-        case '\t': return detail::put_text(at, "\\t");
-        case '\b': return detail::put_text(at, "\\b");
-        case '\f': return detail::put_text(at, "\\f");
+        case '"': return numbers::put_text(at, "\\\"");
+        case '\\': return numbers::put_text(at, "\\\\");
+        case '\n': return numbers::put_text(at, "\\n");
+        case '\r': return numbers::put_text(at, "\\r");
+        case '\t': return numbers::put_text(at, "\\t");
+        case '\b': return numbers::put_text(at, "\\b");
+        case '\f': return numbers::put_text(at, "\\f");
         default: break;
     }
     if (c < 0x20) {
-        at = detail::put_text(at, "\\u00");
+        at = numbers::put_text(at, "\\u00");
         *at++ = hex_digits[c >> 4];
         *at++ = hex_digits[c & 0xF];
         return at;
@@ -57,15 +57,15 @@ char *put_json_byte(char *at, unsigned char c, byte_form form) {
 
 char *put_quoted_byte(char *at, unsigned char c, byte_form form) {
     switch (c) {
-        case '"': return detail::put_text(at, "\\\"");
-        case '\\': return detail::put_text(at, "\\\\");
-        case '\n': return detail::put_text(at, "\\n");
-        case '\r': return detail::put_text(at, "\\r");
-        case '\t': return detail::put_text(at, "\\t");
+        case '"': return numbers::put_text(at, "\\\"");
+        case '\\': return numbers::put_text(at, "\\\\");
+        case '\n': return numbers::put_text(at, "\\n");
+        case '\r': return numbers::put_text(at, "\\r");
+        case '\t': return numbers::put_text(at, "\\t");
         default: break;
     }
     if (c < 0x20 || c == 0x7F) {
-        at = detail::put_text(at, "\\x");
+        at = numbers::put_text(at, "\\x");
         *at++ = hex_digits[c >> 4];
         *at++ = hex_digits[c & 0xF];
         return at;

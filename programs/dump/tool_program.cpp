@@ -1,6 +1,9 @@
 #include "dump/tool_program.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "vpftable.h"
 
@@ -33,14 +36,25 @@ int program::usage_error(std::string_view reason) const {
     return int(status::damaged);
 }
 
+// The status of an answer on standard output: 1, with the reason said,
+// when it could not be written.
+int program::answered() const {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+    const int error = errno;
+    report(std::string("write error: ") + std::strerror(error != 0 ? error : EIO));
+    return 1;
+}
+
 int program::answer(const arguments &args) const {
     if (args.help) {
+        errno = 0;
         put(usage_, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return answered();
     }
     if (args.version) {
+        errno = 0;
         std::printf("%.*s (vpftable) %s\n", int(name_.size()), name_.data(), vpftable_version());
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return answered();
     }
     if (!args.error.empty()) return usage_error(args.error);
     return -1;

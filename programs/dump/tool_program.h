@@ -45,6 +45,8 @@ public:
     int answer(const arguments &args) const;
 
 private:
+    int answered() const;
+
     std::string_view name_;
     std::string_view usage_;
 };

@@ -4,8 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "dump/number_text.h"
 #include "dump/wkt.h"
+#include "numbers/numbers.h"
+#include "vpftypes.h"
 
 namespace dump {
 
@@ -44,7 +45,7 @@ void write_numbers(output &out, const column_def &column, const field_value &val
                 out.text("null");
             return;
         }
-        out.commit_to(put(out.reserve(number_room), element));
+        out.commit_to(put(out.reserve(numbers::number_room), element));
     };
     if (is_single(column)) {
         if (count == 0)
@@ -63,7 +64,8 @@ void write_numbers(output &out, const column_def &column, const field_value &val
 
 template <typename Number>
 char *put_float_number(char *at, Number value, style s) {
-    return s == style::json ? put_json_number(at, value) : put_plain_number(at, value);
+    return s == style::json ? numbers::put_shortest<numbers::style::json>(at, value)
+                            : numbers::put_shortest<numbers::style::plain>(at, value);
 }
 
 std::string_view text_of(const field_value &value) {
@@ -161,7 +163,7 @@ void write_positions(output &out, const column_def &column, const field_value &v
     const bool single = is_single(column);
     if (!single) out.character('[');
     with_positions(column.type_code, value, [&](const auto *positions, int32_t n) {
-        write_position_list(out, positions, single ? 1 : n, json_position_form());
+        write_position_list<json_position_form>(out, positions, single ? 1 : n);
     });
     if (!single) out.character(']');
 }
@@ -188,11 +190,11 @@ char *put_json_id(char *at, unsigned code, int32_t id, std::string_view name, bo
     *at = ',';
     at += first ? 0 : 1;
     first = false;
-    return put_integer(detail::put_text(at, name), id);
+    return numbers::put_integer(numbers::put_text(at, name), id);
 }
 
 char *put_plain_id(char *at, unsigned code, int32_t id) {
-    if (code != 0) return put_integer(at, id);
+    if (code != 0) return numbers::put_integer(at, id);
     *at = '-';
     return at + 1;
 }
@@ -241,13 +243,13 @@ void write_value(output &out, const column_def &column, const field_value &value
     switch (column.type_code) {
         case 'I':
             write_numbers<int32_t>(
-                out, column, value, s, [](int32_t v) { return v == -2147483647; },
-                [](char *at, int32_t v) { return put_integer(at, v); });
+                out, column, value, s, [](int32_t v) { return v == VPF_NULL_INT; },
+                [](char *at, int32_t v) { return numbers::put_integer(at, v); });
             break;
         case 'S':
             write_numbers<int16_t>(
-                out, column, value, s, [](int16_t v) { return v == -32767; },
-                [](char *at, int16_t v) { return put_integer(at, v); });
+                out, column, value, s, [](int16_t v) { return v == VPF_NULL_SHORT; },
+                [](char *at, int16_t v) { return numbers::put_integer(at, v); });
             break;
         case 'F':
             write_numbers<float>(
@@ -295,14 +297,14 @@ void write_any_value(output &out, const column_def &column, const field_value &v
 template <style s>
 char *put_null(char *at) {
     if constexpr (s == style::csv) return at;
-    return detail::put_text(at, "null");
+    return numbers::put_text(at, "null");
 }
 
 template <style s>
 char *put_one_integer(char *at, const field_value &value) {
-    int32_t element = -2147483647;
+    int32_t element = VPF_NULL_INT;
     if (elements_in(value) > 0) std::memcpy(&element, value.data, sizeof element);
-    return element == -2147483647 ? put_null<s>(at) : put_integer(at, element);
+    return element == VPF_NULL_INT ? put_null<s>(at) : numbers::put_integer(at, element);
 }
 
 template <style s>
@@ -310,7 +312,7 @@ char *put_one_key(char *at, const field_value &value) {
     return elements_in(value) == 0 ? put_null<s>(at) : put_key<s>(at, key_of(value, 0));
 }
 
-static_assert(bounded_room >= key_room && bounded_room >= number_room);
+static_assert(bounded_room >= key_room && bounded_room >= numbers::number_room);
 
 template <style s>
 bounded_writer bounded_writer_for(const column_def &column) {
@@ -376,17 +378,14 @@ void write_drawable_positions(output &out, const Position *positions, int32_t co
         out.text("{\"type\":\"Point\",\"coordinates\":");
     else
         out.text("{\"type\":\"LineString\",\"coordinates\":[");
-    const json_position_form put;
     if (drawable == count) {
-        write_position_list(out, positions, count, put);
+        write_position_list<json_position_form>(out, positions, count);
     } else {
         bool first = true;
         for (int32_t i = 0; i < count; ++i) {
             if (!all_axes_finite(positions[i])) continue;
-            char *at = out.reserve(position_room);
-            if (!first) *at++ = ',';
+            write_position_list<json_position_form>(out, positions + i, 1, first);
             first = false;
-            out.commit_to(put(at, positions[i]));
         }
     }
     if (drawable == 1)

@@ -12,7 +12,7 @@ bool write_wkt(output &out, char type_code, const field_value &value) {
                                              : (three ? "LINESTRING Z (" : "LINESTRING (");
     out.text(kind);
     with_positions(type_code, value, [&](const auto *positions, int32_t n) {
-        write_position_list(out, positions, n, wkt_axes_form());
+        write_position_list<wkt_axes_form>(out, positions, n);
     });
     out.character(')');
     return true;

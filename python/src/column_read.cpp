@@ -19,6 +19,7 @@
 #include "row_walk.h"
 #include "table_reader.h"
 #include "text.h"
+#include "vpftypes.h"
 
 namespace py = pybind11;
 
@@ -79,10 +80,10 @@ py::object numbers(const table_desc &table, library_call &call, int32_t index, b
     switch (table.columns[index].type_code) {
         case 'I':
             return number_column<int32_t>(table, call, index, skip_damage, element::int32,
-                                          -2147483647, damaged);
+                                          VPF_NULL_INT, damaged);
         case 'S':
-            return number_column<int16_t>(table, call, index, skip_damage, element::int16, -32767,
-                                          damaged);
+            return number_column<int16_t>(table, call, index, skip_damage, element::int16,
+                                          VPF_NULL_SHORT, damaged);
         case 'F':
             return number_column<float>(table, call, index, skip_damage, element::float32,
                                         float(null_double), damaged);

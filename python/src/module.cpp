@@ -9,6 +9,7 @@
 #include "table_reader.h"
 #include "table_writer.h"
 #include "vpftable.h"
+#include "vpftypes.h"
 
 namespace py = pybind11;
 
@@ -17,6 +18,8 @@ PYBIND11_MODULE(_vpftable, module) {
     vpfpy::arrays::import_numpy();
     module.attr("library_version") = vpftable_version();
     module.attr("NOT_A_TABLE") = VPF_ERROR_NOT_A_TABLE;
+    module.attr("NULL_INT") = VPF_NULL_INT;
+    module.attr("NULL_SHORT") = VPF_NULL_SHORT;
 
     module.def("configure", &vpfpy::configure_types, py::arg("key"), py::arg("damaged_row_error"),
                py::arg("table_warning"));
@@ -38,6 +41,7 @@ PYBIND11_MODULE(_vpftable, module) {
         .def("column", &vpfpy::table_reader::column, py::arg("index"), py::arg("raw_text"),
              py::arg("skip_damage"))
         .def("extent", &vpfpy::table_reader::extent, py::arg("index"), py::arg("skip_damage"))
+        .def("index_shortfall", &vpfpy::table_reader::index_shortfall)
         .def("features", &vpfpy::table_reader::features, py::arg("geometry"),
              py::arg("skip_damage"));
 

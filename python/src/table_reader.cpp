@@ -124,4 +124,14 @@ py::tuple table_reader::rows(int64_t first, int64_t limit, bool raw_text, bool s
     return py::make_tuple(rows, damaged, n);
 }
 
+py::object table_reader::index_shortfall() const {
+    require_open();
+    index_survey survey{};
+    {
+        library_call call;
+        if (survey_index(path_.c_str(), table_, &survey) != 1) return py::none();
+    }
+    return py::make_tuple(survey.count, survey.entries, survey.rows);
+}
+
 }  // namespace vpfpy

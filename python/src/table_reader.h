@@ -59,6 +59,11 @@ public:
     // it holds no coordinate.  With the damaged rows as for column.
     pybind11::tuple extent(int32_t index, bool skip_damage);
 
+    // What the index holds against the table file: None when it accounts
+    // for every row (or the rows are of fixed length), else (the count its
+    // header gives, the entries it holds, the rows the table file holds).
+    pybind11::object index_shortfall() const;
+
     // Every row as a GeoJSON-like Feature, made in C++ (see
     // feature_read.cpp), the geometry from column geometry (none when
     // negative): (features, [(n, reason)] of the damaged rows), read as

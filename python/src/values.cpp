@@ -8,6 +8,7 @@
 #include "numpy_arrays.h"
 #include "package_types.h"
 #include "text.h"
+#include "vpftypes.h"
 
 namespace py = pybind11;
 
@@ -15,8 +16,8 @@ namespace vpfpy {
 
 namespace {
 
-constexpr int32_t null_int = -2147483647;
-constexpr int16_t null_short = -32767;
+constexpr int32_t null_int = VPF_NULL_INT;
+constexpr int16_t null_short = VPF_NULL_SHORT;
 constexpr size_t date_length = 20;
 
 // Texts of several characters are cut at their first NUL; one character

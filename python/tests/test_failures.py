@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import os
 import pty
+import re
 import subprocess
 import sys
 import warnings
@@ -149,14 +150,30 @@ def test_whole_columns_of_a_damaged_table(tmp_path):
     assert len(caught) == 3
 
 
-def test_index_with_too_many_rows_is_a_warning(tmp_path, capfd):
+@pytest.mark.parametrize(
+    "damage, said",
+    [
+        (lambda index: Bytes().i32(9).data + index[4:], "holds 2 entries (its count says 9)"),
+        (lambda index: index[:16], "holds 1 entry (its count says 2) for the 2 rows"),
+        (lambda index: Bytes().i32(1).data + index[4:16], "holds 1 entry for the 2 rows"),
+        (lambda index: b"", "holds 0 entries for the 2 rows"),
+    ],
+)
+def test_an_index_that_loses_rows_is_damage(tmp_path, capfd, damage, said):
+    """Raised as DamagedTableError, or with on_damage='skip' a warning and
+    the rows the index gives."""
     path = write_table(tmp_path, "edg", EDGES, [edge_row(1, 2), edge_row(2, 2)])
     index = path.with_name("edx")
-    index.write_bytes(Bytes().i32(9).data + index.read_bytes()[4:])
-    with pytest.warns(vpftable.TableWarning, match="bad row count"):
-        table = vpftable.open(path)
+    index.write_bytes(damage(index.read_bytes()))
+    with pytest.raises(vpftable.DamagedTableError, match=re.escape(said)) as raised:
+        vpftable.open(path)
+    assert raised.value.path == str(path) and raised.value.index == str(index)
+    assert raised.value.rows == 2
+    with pytest.warns(vpftable.TableWarning, match=re.escape(said)) as caught:
+        table = vpftable.open(path, on_damage="skip")
+    assert len(caught) == 1
     with table:
-        assert [row["ID"] for row in table] == [1, 2]
+        assert [row["ID"] for row in table] == [1, 2][: min(len(table), 2)]
     assert capfd.readouterr() == ("", "")
 
 

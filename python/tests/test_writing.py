@@ -46,13 +46,15 @@ def test_write_then_read(tmp_path, order, kind, capfd):
     assert capfd.readouterr() == ("", "")
 
 
-def test_values_left_out_are_null_and_empty_values_one_null_element(tmp_path):
+def test_values_left_out_are_null_and_empty_values_empty_or_null(tmp_path):
     path = tmp_path / "nulls.tbl"
     with vpftable.create(path, EVERY_TYPE_HEADER.format(order="L")) as writer:
         writer.append({"ID": 1})
         writer.append({"ID": 2, "PTS": [], "HEIGHTS": [], "NEAR": [], "NAME": ""})
     with vpftable.open(path) as table:
         first, second = table[1], table[2]
+        assert [heights.mask.tolist() for heights in table.column("HEIGHTS")] == [[True], [True]]
+        assert [row["NAME"] for row in table] == ["", ""]
     for row in (first, second):
         assert row["NAME"] == "" and row["CODE"] is None and row["LABEL"] is None
         assert row["SHORT"] is None and row["WIDTH"] is None and row["LENGTH"] is None
@@ -60,9 +62,11 @@ def test_values_left_out_are_null_and_empty_values_one_null_element(tmp_path):
         assert row["LEFT"] == vpftable.Key(None, None, None)
         assert row["P3"] == (0.0, 0.0, 0.0)
         assert np.isnan(row["WEIGHTS"]).all()
-        # A variable value of no elements is stored as one null element.
-        assert row["PTS"].tolist() == [[0.0, 0.0]]
-        assert row["HEIGHTS"].tolist() == [None]  # masked
+        # Variable coordinates of no elements are none, not a point at 0 0;
+        # other empty values one null element, read back as null.
+        assert row["PTS"].shape == (0, 2) and row.geometry is None
+        assert row["HEIGHTS"].mask.tolist() == [True]
+        assert row["HEIGHTS"].data.tolist() == [vpftable.NULL_INT]
         assert row["NEAR"] == [vpftable.Key(None, None, None)]
 
 
@@ -161,3 +165,25 @@ def test_a_table_that_cannot_reach_its_file(tmp_path):
         writer.close()
     assert writer.closed
     writer.close()
+
+
+def test_a_table_takes_the_place_of_the_old_one_only_when_whole(tmp_path):
+    """An exception out of the block leaves the old table and index as they
+    were, and nothing beside them; a table closed whole replaces both."""
+    path = tmp_path / "edg"
+    definition = "L;t;-;ID=I,1,P,Id,-,-,-,:P=C,*,N,Points,-,-,-,:;"
+    with vpftable.create(path, definition) as writer:
+        writer.append([1, [(1, 2)]])
+    table, index = path.read_bytes(), (tmp_path / "edx").read_bytes()
+    with pytest.raises(ValueError, match="column P"):
+        with vpftable.create(path, definition) as writer:
+            writer.append([1, [(1, 2)]])
+            writer.append([2, "no points"])
+    assert (path.read_bytes(), (tmp_path / "edx").read_bytes()) == (table, index)
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["edg", "edx"]
+    with vpftable.create(path, definition) as writer:
+        writer.append([1, [(1, 2)]])
+        writer.append([2, [(3, 4)]])
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["edg", "edx"]
+    with vpftable.open(path) as reread:
+        assert [row["ID"] for row in reread] == [1, 2]

@@ -43,7 +43,13 @@ from ._database import (
     Tile,
     open_database,
 )
-from ._errors import DamagedRowError, NotADatabaseError, NotATableError, TableWarning
+from ._errors import (
+    DamagedRowError,
+    DamagedTableError,
+    NotADatabaseError,
+    NotATableError,
+    TableWarning,
+)
 from ._table import NULL_INT, NULL_SHORT, Row, Table, open
 from ._types import Column, Geometry, Key
 from ._writer import Writer, create
@@ -60,6 +66,7 @@ __all__ = [
     "Coverage",
     "Damage",
     "DamagedRowError",
+    "DamagedTableError",
     "Database",
     "FeatureClass",
     "Geometry",

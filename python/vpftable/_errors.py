@@ -38,6 +38,31 @@ class DamagedRowError(ValueError):
         return (type(self), (self.row, self.path, self.reason))
 
 
+class DamagedTableError(ValueError):
+    """A table whose index gives fewer rows than its table file holds: an
+    index cut short or emptied, or a row count that disagrees with the
+    entries."""
+
+    def __init__(self, path: str, index: str, count: int, entries: int, rows: int) -> None:
+        super().__init__(shortfall_text(path, index, count, entries, rows))
+        self.path = path
+        self.index = index
+        self.count = count
+        self.entries = entries
+        self.rows = rows
+
+    def __reduce__(self) -> tuple[type[DamagedTableError], tuple[str, str, int, int, int]]:
+        return (type(self), (self.path, self.index, self.count, self.entries, self.rows))
+
+
+def shortfall_text(path: str, index: str, count: int, entries: int, rows: int) -> str:
+    """What an index that loses rows is said to be."""
+    text = f"{path}: index {index} holds {entries} {'entry' if entries == 1 else 'entries'}"
+    if count != entries:
+        text += f" (its count says {count})"
+    return text + f" for the {rows} {'row' if rows == 1 else 'rows'} the table file holds"
+
+
 class NotATableError(OSError):
     """A file whose header the library rejects: not a VPF table.
 

@@ -11,14 +11,20 @@ from typing import Any, Optional, Union, overload
 import numpy as np
 
 from . import _vpftable
-from ._errors import DamagedRowError, NotATableError, TableWarning
+from ._errors import (
+    DamagedRowError,
+    DamagedTableError,
+    NotATableError,
+    TableWarning,
+    shortfall_text,
+)
 from ._json import has_json_value, json_value
 from ._types import Column, Geometry, geometry_of
 
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
-NULL_INT = -2147483647  #: the null value of an 'I' column
-NULL_SHORT = -32767  #: the null value of an 'S' column
+NULL_INT: int = _vpftable.NULL_INT  #: the null value of an 'I' column
+NULL_SHORT: int = _vpftable.NULL_SHORT  #: the null value of an 'S' column
 
 _ROWS_PER_BATCH = 256
 _DAMAGE_CHOICES = ("raise", "skip")
@@ -414,7 +420,8 @@ class Table:
         - coordinates: a list of arrays, one (points, 2) or (points, 3)
           array per row, in the stored precision (views of blocks of a
           quarter MiB that neighbouring rows share);
-        - any other column: a list of the values its rows give.
+        - any other column: a list of the values its rows give (arrays of
+          'I' or 'S' numbers masked where an element is null).
 
         A damaged row raises DamagedRowError, or with on_damage='skip' is
         left null (masked, NaN or None) with a TableWarning.
@@ -470,6 +477,17 @@ def _row_number(number: Any) -> int:
         raise TypeError(f"row numbers are integers, not {type(number).__name__}") from None
 
 
+def _index_name(path: bytes) -> str:
+    """The index file the library reads: the path's last character made an
+    'x' of its case, else of the other case."""
+    upper = path[-1:].isupper()
+    preferred = path[:-1] + (b"X" if upper else b"x")
+    other = path[:-1] + (b"x" if upper else b"X")
+    if not os.path.exists(preferred) and os.path.exists(other):
+        return os.fsdecode(other)
+    return os.fsdecode(preferred)
+
+
 def _checked_damage_choice(choice: str) -> str:
     if choice not in _DAMAGE_CHOICES:
         raise ValueError(f"on_damage is 'raise' or 'skip', not {choice!r}")
@@ -493,7 +511,10 @@ def open(
 
     A table that cannot be opened raises OSError with the path and the
     reason (FileNotFoundError for a missing table or index file), or
-    NotATableError for a header the library rejects.
+    NotATableError for a header the library rejects.  A table whose index
+    gives fewer rows than its table file holds raises DamagedTableError,
+    or with on_damage='skip' opens with the rows the index gives and a
+    TableWarning.
 
     >>> with vpftable.open("samples/edg", raw=True) as edges:
     ...     print(edges, edges.byte_order)
@@ -504,7 +525,16 @@ def open(
     reader, error, error_path, messages = _vpftable.Reader.open(encoded)
     if reader is None:
         raise _open_error(encoded, error, error_path, messages)
-    _warn(messages, stacklevel=2)
+    shortfall = reader.index_shortfall()
+    if shortfall is None:
+        _warn(messages, stacklevel=2)
+    else:
+        # Said once, in place of the library's word on the index's count.
+        facts = (os.fsdecode(encoded), _index_name(encoded), *shortfall)
+        if on_damage == "raise":
+            reader.close()
+            raise DamagedTableError(*facts)
+        warnings.warn(shortfall_text(*facts), TableWarning, stacklevel=2)
     try:
         return Table(reader, os.fsdecode(encoded), raw, geometry, on_damage)
     except BaseException:

@@ -4,6 +4,8 @@ from typing import Any, Optional
 
 library_version: str
 NOT_A_TABLE: int
+NULL_INT: int
+NULL_SHORT: int
 
 ColumnTuple = tuple[
     str, str, Optional[int], str, str, Optional[str], Optional[str], Optional[str]
@@ -39,6 +41,7 @@ class Reader:
     def extent(
         self, index: int, skip_damage: bool
     ) -> tuple[Optional[tuple[float, ...]], Damaged]: ...
+    def index_shortfall(self) -> Optional[tuple[int, int, int]]: ...
     def features(
         self, geometry: int, skip_damage: bool
     ) -> tuple[list[dict[str, Any]], Damaged]: ...

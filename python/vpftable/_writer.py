@@ -14,6 +14,7 @@ import numpy as np
 
 from . import _vpftable
 from ._errors import NotATableError
+from ._staging import Staging
 from ._table import NULL_INT, NULL_SHORT, PathLike, _message_text, _open_error, _warn
 from ._types import Column
 
@@ -218,8 +219,9 @@ class Writer:
     1
     """
 
-    def __init__(self, writer: _vpftable.Writer, path: str) -> None:
+    def __init__(self, writer: _vpftable.Writer, path: str, staging: Staging) -> None:
         self._writer = writer
+        self._staging = staging
         self.path = path
         #: the columns in header order
         self.columns = [Column(*definition) for definition in writer.columns()]
@@ -258,15 +260,38 @@ class Writer:
         return self._writer.row_count
 
     def close(self) -> None:
-        """Completes the table; closing again does nothing.  Rows wait in
-        the files' buffers until then: OSError when they did not all reach
-        the files.
+        """Completes the table and puts it in the place of its path;
+        closing again does nothing.  Rows wait in the files' buffers until
+        then: OSError when they did not all reach the files, and the files
+        that were at the path stay as they were.
 
         >>> ids = vpftable.create(scratch / "ids.tbl", "L;Ids;-;ID=I,1,P,Id,:;")
         >>> ids.close(); ids.closed
         True
         """
-        self._writer.close()
+        if self.closed:
+            return
+        try:
+            self._writer.close()
+        except OSError as error:
+            self._staging.abandon()
+            staged, public = os.fsdecode(self._staging.path), os.fsdecode(self._staging.target)
+            raise OSError(str(error).replace(staged, public)) from None
+        except BaseException:
+            self._staging.abandon()
+            raise
+        self._staging.commit()
+
+    def discard(self) -> None:
+        """Closes the table without putting it in place: the files that
+        were at its path stay as they were."""
+        try:
+            if not self.closed:
+                self._writer.close()
+        except OSError:
+            pass
+        finally:
+            self._staging.abandon()
 
     @property
     def closed(self) -> bool:
@@ -276,8 +301,17 @@ class Writer:
     def __enter__(self) -> Writer:
         return self
 
-    def __exit__(self, *exception: object) -> None:
-        self.close()
+    def __exit__(self, kind: object, *exception: object) -> None:
+        """An exception out of the block discards the table; else it is
+        closed and put in place."""
+        if kind is not None:
+            self.discard()
+        else:
+            self.close()
+
+    def __del__(self) -> None:
+        if getattr(self, "_staging", None) is not None and not self.closed:
+            self.discard()
 
     def __repr__(self) -> str:
         state = "closed " if self.closed else ""
@@ -290,6 +324,12 @@ def create(path: PathLike, definition: str) -> Writer:
     ending with ';').  A definition the library rejects raises
     NotATableError and creates no file; a file that cannot be created
     raises OSError.
+
+    The table and its index are written beside ``path`` and take the place
+    of the files there only when :meth:`Writer.close` completes them; an
+    exception out of a ``with`` block, or a failed close, leaves those
+    files as they were.  A ``path`` that is not a regular file (a device, a
+    FIFO) is written in place.
 
     >>> with vpftable.create(scratch / "ids.tbl", "L;Ids;-;ID=I,1,P,Id,:;") as ids:
     ...     ids.append({"ID": 1})
@@ -304,10 +344,12 @@ def create(path: PathLike, definition: str) -> Writer:
     except UnicodeEncodeError:
         raise ValueError("a definition is ISO 8859-1 text") from None
     encoded = os.fsencode(path)
-    writer, error, error_path, messages = _vpftable.Writer.create(encoded, text)
+    staging = Staging(encoded)
+    writer, error, error_path, messages = _vpftable.Writer.create(staging.path, text)
     if writer is None:
+        staging.abandon()
         if error == _vpftable.NOT_A_TABLE:
             raise NotATableError(os.fsdecode(encoded), _message_text(messages))
-        raise _open_error(encoded, error, error_path, messages)
+        raise _open_error(encoded, error, staging.public_name(error_path), messages)
     _warn(messages, stacklevel=2)
-    return Writer(writer, os.fsdecode(encoded))
+    return Writer(writer, os.fsdecode(encoded), staging)

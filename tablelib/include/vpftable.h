@@ -332,6 +332,27 @@ VPFTABLE_API int device_error_handler(int error_code, int device_info, void *dev
 VPFTABLE_API int32_t row_file_offset(int32_t n, table_desc table);
 VPFTABLE_API int32_t index_length(int32_t n, table_desc table);
 
+/* What the index of a variable-length table holds against its table file,
+ * for a host that must not lose rows without a word: count, the row count
+ * the index's header gives; entries, the whole entries the index file
+ * holds; rows, the rows the table file holds: the rows the table was
+ * opened with (row_count), and the whole rows that follow the last of
+ * them in the table file (when column 0 is an 'I' column of one element,
+ * only rows whose ID is above 0 or null, so that zero padding is none). */
+typedef struct index_survey {
+    int32_t count;
+    int32_t entries;
+    int32_t rows;
+} index_survey;
+
+/* Surveys the index of table, opened for reading from path (the path it
+ * was opened with), through streams of its own and without a message.
+ * Returns 1 when the index gives fewer rows than the table file holds, or
+ * a count above its entries; 0 when it accounts for every row; -1 (and a
+ * survey of zeros) for a table not open for reading, one of fixed-length
+ * rows, or files that cannot be opened. */
+VPFTABLE_API int32_t survey_index(const char *path, table_desc table, index_survey *survey);
+
 /* ------------------------------------------------------------------------
  * Reading rows.
  * ---------------------------------------------------------------------- */
@@ -418,7 +439,9 @@ VPFTABLE_API void clear_field(int32_t field, table_row row, table_desc table);
 /* Appends the row to the table file and, for variable-length rows, its
  * entry to the index file, both in the table's byte order; every value is
  * checked before anything is written.  A variable value of no elements is
- * stored as one null element.  Returns 0 and counts the row in row_count.
+ * stored with a count of 0 for a text ('T', read back as the empty text)
+ * and for coordinates ('C', 'Z', 'B', 'Y', read back as no data), and as
+ * one null element of the other types.  Returns 0 and counts the row in row_count.
  * Returns -1 without a message for no table, or no row where there are
  * columns; with a message on error_stream for a value of an unknown type,
  * a wrong count or no data (nothing is written then), a table file that

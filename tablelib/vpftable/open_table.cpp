@@ -297,12 +297,13 @@ extern "C" table_desc vpf_open_table(const char *path, int16_t storage_request, 
     }
     table.definition_text = definition.get();
     table.record_length = parse_data_def(&table);
-    // A header rejected (0: no columns, or none that hold anything) is not
-    // opened as a table: taken for one without columns, it would have its
-    // index looked for, and a name ending in 'x' would make the file its
-    // own index.  A definition text for a table being written is the
-    // caller's to check.
-    if (reading && table.record_length == 0) {
+    // A header rejected, or one that names no column, is not opened as a
+    // table: taken for one without columns, it would have its index looked
+    // for, and a name ending in 'x' would make the file its own index.
+    // Columns that hold no bytes (X, or counts of 0) name their ID and make
+    // a degenerate variable-length table, which is written and read alike.
+    // A definition text for a table being written is the caller's to check.
+    if (reading && table.column_count == 0) {
         vpf::record_open_failure(VPF_ERROR_NOT_A_TABLE, path_copy.get());
         report_not_a_table(path_copy.get());
         return abandon(table);

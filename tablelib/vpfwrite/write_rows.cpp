@@ -55,16 +55,25 @@ fault check_value(const column_def &column, const field_value &field) {
     return fault::none;
 }
 
-// A variable value of no elements is stored as one null element, since a
-// stored count of 0 is not something every reader takes.  Fixed columns
-// store exactly what the header says, whatever the row holds.
+// Whether an empty variable value of the type is stored with a count of 0:
+// coordinates, which read back as no data (a null element of zeros would
+// read back as a point at 0 0), and texts, which read back as the empty
+// text (a blank would read back as " ").
+constexpr bool stores_empty_as_none(char letter) {
+    return letter == 'T' || letter == 'C' || letter == 'Z' || letter == 'B' || letter == 'Y';
+}
+
+// A variable value of no elements of the other types is stored as one
+// null element, which every reader takes for null.  Fixed columns store
+// exactly what the header says, whatever the row holds.
 planned_value plan_value(const column_def &column, const field_value &field) {
     const vpf::column_type &type = *vpf::column_type_of(column.type_code);
     planned_value plan{};
     plan.stores_count = column.element_count < 0;
     if (plan.stores_count) {
-        plan.null_element = field.count <= 0;
-        plan.count = plan.null_element ? 1 : field.count;
+        const bool empty = field.count <= 0;
+        plan.null_element = empty && !stores_empty_as_none(type.letter);
+        plan.count = plan.null_element ? 1 : empty ? 0 : field.count;
         plan.bytes = 4;
     } else {
         plan.count = column.element_count;

@@ -103,14 +103,14 @@ for page in "$source_man"/*.[1-9]; do
   pages+=("share/man/man${name##*.}/$name$man_suffix")
   [[ $name == *.1 ]] && programs+=("${name%.1}")
 done
-for file in include/vpftable.h include/vpfhandle.h include/vpftable_version.h "${programs[@]/#/bin/}" "${pages[@]}" "${docs[@]}" \
+for file in include/vpftable.h include/vpfhandle.h include/vpftypes.h include/vpftable_version.h "${programs[@]/#/bin/}" "${pages[@]}" "${docs[@]}" \
   "$libdir/pkgconfig/vpftable.pc" "$libdir/cmake/vpftable/vpftableConfig.cmake" \
   "$libdir/cmake/vpftable/vpftableConfigVersion.cmake" \
   "$libdir/cmake/vpftable/vpftableTargets.cmake"; do
   [[ -e $prefix/$file ]] || fail "not installed: $file"
 done
 # shellcheck disable=SC2046 # one test per program
-extra=$(cd "$prefix" && find include bin -type f ! -name vpftable.h ! -name vpfhandle.h ! -name vpftable_version.h \
+extra=$(cd "$prefix" && find include bin -type f ! -name vpftable.h ! -name vpfhandle.h ! -name vpftypes.h ! -name vpftable_version.h \
   $(printf -- '! -name %s ' "${programs[@]}"))
 [[ -z $extra ]] || fail "installed but not public: $extra"
 echo "ok: installed files (programs: ${programs[*]})"

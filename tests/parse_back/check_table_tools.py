@@ -174,7 +174,8 @@ def build(directory, name, columns, order, rows, rng):
     with open(os.path.join(directory, name + ".rows"), "wb") as f:
         f.write(b"\n".join(lines) + b"\n")
     path = os.path.join(directory, name)
-    subprocess.run([VPFBUILD, path + ".def", path + ".rows", path], check=True)
+    # The texts are arbitrary bytes, stored as they are.
+    subprocess.run([VPFBUILD, "--raw", path + ".def", path + ".rows", path], check=True)
     return path, table
 
 

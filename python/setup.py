@@ -61,7 +61,11 @@ def relative(path: Path) -> str:
 version = library_version()
 library_sources = sorted(relative(p) for p in (ROOT / "tablelib").rglob("*.cpp"))
 platform_sources = [relative(ROOT / "platform" / name) for name in ("platform.cpp", "memory.cpp")]
-database_sources = sorted(relative(p) for p in (ROOT / "dblib" / "database").glob("*.cpp"))
+database_sources = sorted(
+    relative(p)
+    for layer in ("database", "topology", "features")
+    for p in (ROOT / "dblib" / layer).glob("*.cpp")
+)
 module_sources = sorted(relative(p) for p in (HERE / "src").glob("*.cpp"))
 
 link_args = []
@@ -75,6 +79,8 @@ extension = Pybind11Extension(
         str(ROOT / "tablelib" / "include"),
         str(ROOT / "dblib" / "include"),
         str(ROOT / "dblib"),
+        str(ROOT / "dblib" / "topology"),
+        str(ROOT / "dblib" / "features"),
         str(version_header(version)),
         str(ROOT / "tablelib"),
         str(ROOT / "platform"),

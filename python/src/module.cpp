@@ -4,6 +4,7 @@
 #include <pybind11/stl.h>
 
 #include "database_reader.h"
+#include "feature_cursor.h"
 #include "numpy_arrays.h"
 #include "package_types.h"
 #include "table_reader.h"
@@ -49,7 +50,20 @@ PYBIND11_MODULE(_vpftable, module) {
         .def_static("open", &vpfpy::database_reader::open, py::arg("path"))
         .def("close", &vpfpy::database_reader::close)
         .def_property_readonly("is_open", &vpfpy::database_reader::is_open)
-        .def("tree", &vpfpy::database_reader::tree);
+        .def("tree", &vpfpy::database_reader::tree)
+        .def(
+            "features",
+            [](py::object self, int32_t l, int32_t v, int32_t c, const py::object &bbox,
+               const std::vector<std::pair<std::string, std::string>> &where, bool decode) {
+                return self.cast<vpfpy::database_reader &>().features(self, l, v, c, bbox, where,
+                                                                      decode);
+            },
+            py::arg("library"), py::arg("coverage"), py::arg("feature_class"), py::arg("bbox"),
+            py::arg("where"), py::arg("decode"));
+
+    py::class_<vpfpy::feature_cursor>(module, "FeatureCursor")
+        .def("next", &vpfpy::feature_cursor::next, py::arg("limit"))
+        .def("close", &vpfpy::feature_cursor::close);
 
     py::class_<vpfpy::table_writer>(module, "Writer")
         .def_static("create", &vpfpy::table_writer::create, py::arg("path"), py::arg("definition"))

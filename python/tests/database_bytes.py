@@ -7,7 +7,7 @@ writer and of the database layer.
 - flat/: LHT, GRT (geographic decimal degrees, WGS 84), CAT with one
   coverage "places" of level 0;
 - flat/places/: FCS relating TOWNP.PFT to END, the feature table of three
-  towns, and END.
+  towns, and END, which has no row 9 for the second town.
 """
 
 from __future__ import annotations
@@ -28,9 +28,9 @@ def table(
     rows: Sequence[Sequence[Any]],
     value_tables: dict[str, str] | None = None,
 ) -> Path:
-    """A table of 'I', 'S', 'F' and 'T' columns (texts of a fixed count
-    padded with blanks, or of a variable count), least significant byte
-    first."""
+    """A table of 'I', 'S', 'F', 'T' and one-position 'C' columns (texts
+    of a fixed count padded with blanks, or of a variable count), least
+    significant byte first."""
     value_tables = value_tables or {}
     definitions = "".join(
         f"{column}={kind},{'*' if count < 0 else count},{'P' if column == 'ID' else 'N'},"
@@ -48,6 +48,8 @@ def table(
                 b.i16(value)
             elif kind == "F":
                 b.f32(value)
+            elif kind == "C":
+                b.f32(*value)
             elif count < 0:
                 b.i32(len(value)).text(value)
             else:
@@ -98,8 +100,11 @@ def make_database(root: Path) -> Path:
     table(
         coverage, "townp.pft", "Towns",
         [("ID", "I", 1), ("NAM", "T", -1), ("F_CODE", "T", 5), ("END_ID", "I", 1)],
-        [(1, "Northtown", "AL020", 1), (2, "Southtown", "AL020", 2), (3, "Midtown", "AL020", 3)],
+        [(1, "Northtown", "AL020", 1), (2, "Southtown", "AL020", 9), (3, "Midtown", "AL020", 3)],
         value_tables={"F_CODE": "char.vdt"},
     )
-    table(coverage, "end", "Entity nodes", [("ID", "I", 1), ("X", "F", 1)], [(1, 0), (2, 1), (3, 2)])
+    table(
+        coverage, "end", "Entity nodes", [("ID", "I", 1), ("COORDINATE", "C", 1)],
+        [(1, (0.5, 1.5)), (2, (1, 2)), (3, (-1, 2.5))],
+    )
     return root

@@ -44,12 +44,14 @@ from ._database import (
     open_database,
 )
 from ._errors import (
+    DamagedFeatureError,
     DamagedRowError,
     DamagedTableError,
     NotADatabaseError,
     NotATableError,
     TableWarning,
 )
+from ._features import Feature, FeatureGeometry
 from ._table import NULL_INT, NULL_SHORT, Row, Table, open
 from ._types import Column, Geometry, Key
 from ._writer import Writer, create
@@ -65,10 +67,13 @@ __all__ = [
     "Column",
     "Coverage",
     "Damage",
+    "DamagedFeatureError",
     "DamagedRowError",
     "DamagedTableError",
     "Database",
+    "Feature",
     "FeatureClass",
+    "FeatureGeometry",
     "Geometry",
     "Key",
     "Library",

@@ -6,11 +6,12 @@ from __future__ import annotations
 import errno
 import os
 from collections.abc import Iterator, Mapping
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 from typing import Any, NamedTuple, Optional, TypeVar, Union
 
 from . import _vpftable
 from ._errors import NotADatabaseError
+from ._features import Feature, Where, checked_damage_choice, read_features
 
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 Extent = tuple[float, float, float, float]
@@ -129,9 +130,58 @@ class FeatureClass:
     feature_count: Optional[int]
     #: False when its relations or its feature table failed
     usable: bool
+    _reader: Any = field(default=None, compare=False)
+    _at: tuple[int, int, int] = field(default=(0, 0, 0), compare=False)
+    _tiles: Mapping[int, Tile] = field(default_factory=dict, compare=False)
 
     def __len__(self) -> int:
         return self.feature_count or 0
+
+    def features(
+        self,
+        bbox: Optional[tuple[float, float, float, float]] = None,
+        where: Optional[Where] = None,
+        decode: bool = False,
+        on_damage: str = "raise",
+    ) -> Iterator[Feature]:
+        """The class's features in feature-table order, assembled from
+        the primitives: those whose geometry's box meets ``bbox`` (xmin,
+        ymin, xmax, ymax; tiles outside it are not read), and whose
+        columns equal every value of ``where`` ({"F_CODE": "AP030"}).
+        ``decode=True`` gives coded values as the descriptions of the
+        coverage's value description tables.  A feature that cannot be
+        assembled raises DamagedFeatureError (``on_damage="raise"``), is
+        left out (``"skip"``), or left out with a TableWarning
+        (``"warn"``).  ValueError for a complex class or a condition on a
+        column the class does not have.
+
+        >>> db = vpftable.open_database("samples/db")
+        >>> roads = db.libraries["region"].coverages["trans"].feature_classes["roadl"]
+        >>> [road.properties["NAM"] for road in roads.features(bbox=(9, 49, 10, 51))]
+        ['Lake Road', 'Lake Road']
+        >>> [road.properties["RST"] for road in roads.features(decode=True)][:1]
+        ['Hard/Paved']
+        """
+        checked_damage_choice(on_damage)
+        if self._reader is None or not self._reader.is_open:
+            raise ValueError("the database is closed")
+        return read_features(
+            self._reader, self._at, self.name, self._tiles, bbox, where, decode, on_damage
+        )
+
+    @property
+    def __geo_interface__(self) -> dict[str, Any]:
+        """Every feature as a Feature of a GeoJSON-like FeatureCollection.
+
+        >>> db = vpftable.open_database("samples/db")
+        >>> towns = db.libraries["overview"].coverages["places"].feature_classes["townp"]
+        >>> [f["properties"]["NAM"] for f in towns.__geo_interface__["features"]]
+        ['Lakeside', 'Crossways', 'Eastend']
+        """
+        return {
+            "type": "FeatureCollection",
+            "features": [feature.__geo_interface__ for feature in self.features()],
+        }
 
     def __repr__(self) -> str:
         return f"<vpftable.FeatureClass {self.name} ({self.type}) of {len(self)} features>"
@@ -199,7 +249,9 @@ class Database:
         self._name: Optional[str] = tree["name"]
         self._description: Optional[str] = tree["description"]
         self._vpf_version: Optional[str] = tree["vpf_version"]
-        self._libraries = Names([_library(library) for library in tree["libraries"]])
+        self._libraries = Names(
+            [_library(library, reader, at) for at, library in enumerate(tree["libraries"])]
+        )
         self._damage = [Damage(*found) for found in tree["damage"]]
 
     @property
@@ -287,7 +339,9 @@ class Database:
         )
 
 
-def _class(tree: dict[str, Any]) -> FeatureClass:
+def _class(
+    tree: dict[str, Any], reader: Any, at: tuple[int, int, int], tiles: dict[int, Tile]
+) -> FeatureClass:
     return FeatureClass(
         name=tree["name"] or "",
         type=_CLASS_TYPES.get(tree["type"]),
@@ -298,30 +352,44 @@ def _class(tree: dict[str, Any]) -> FeatureClass:
         join_table=tree["join_table"],
         feature_count=tree["feature_count"],
         usable=tree["usable"],
+        _reader=reader,
+        _at=at,
+        _tiles=tiles,
     )
 
 
-def _coverage(tree: dict[str, Any]) -> Coverage:
+def _coverage(
+    tree: dict[str, Any], reader: Any, at: tuple[int, int], tiles: dict[int, Tile]
+) -> Coverage:
+    classes = [
+        _class(feature_class, reader, (*at, n), tiles)
+        for n, feature_class in enumerate(tree["classes"])
+    ]
     return Coverage(
         name=tree["name"] or "",
         description=tree["description"],
         level=tree["level"],
         tiled=tree["tiled"],
         path=tree["path"],
-        feature_classes=Names([_class(feature_class) for feature_class in tree["classes"]]),
+        feature_classes=Names(classes),
         usable=tree["usable"],
     )
 
 
-def _library(tree: dict[str, Any]) -> Library:
+def _library(tree: dict[str, Any], reader: Any, at: int) -> Library:
+    tiles = [Tile(*tile) for tile in tree["tiles"]]
+    by_id = {tile.id: tile for tile in tiles}
+    coverages = [
+        _coverage(coverage, reader, (at, n), by_id) for n, coverage in enumerate(tree["coverages"])
+    ]
     return Library(
         name=tree["name"] or "",
         description=tree["description"],
         extent=tree["extent"],
         coordinate_system=tree["coordinate_system"],
         path=tree["path"],
-        tiles=[Tile(*tile) for tile in tree["tiles"]],
-        coverages=Names([_coverage(coverage) for coverage in tree["coverages"]]),
+        tiles=tiles,
+        coverages=Names(coverages),
         usable=tree["usable"],
     )
 

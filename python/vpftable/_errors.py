@@ -113,3 +113,27 @@ class NotADatabaseError(OSError):
 
     def __reduce__(self) -> tuple[type[NotADatabaseError], tuple[str, str]]:
         return (type(self), (self.filename, self.reason))
+
+
+class DamagedFeatureError(ValueError):
+    """A feature the database layer cannot assemble: a missing tile, a
+    damaged primitive table, a ring that does not close.  ``feature_class``,
+    ``id`` (0 for damage of the class's join table) and ``reason`` say
+    which and why.
+
+    >>> error = vpftable.DamagedFeatureError("LAKEA", 2, "a ring does not close")
+    >>> str(error)
+    'feature class LAKEA: feature 2 is damaged (a ring does not close)'
+    """
+
+    def __init__(self, feature_class: str, id: int, reason: str = "") -> None:
+        message = f"feature class {feature_class}: feature {id} is damaged"
+        if reason:
+            message += f" ({reason})"
+        super().__init__(message)
+        self.feature_class = feature_class
+        self.id = id
+        self.reason = reason
+
+    def __reduce__(self) -> tuple[type[DamagedFeatureError], tuple[str, int, str]]:
+        return (type(self), (self.feature_class, self.id, self.reason))

@@ -66,3 +66,18 @@ class Database:
     @property
     def is_open(self) -> bool: ...
     def tree(self) -> dict[str, Any]: ...
+    def features(
+        self,
+        library: int,
+        coverage: int,
+        feature_class: int,
+        bbox: Optional[tuple[float, ...]],
+        where: list[tuple[str, str]],
+        decode: bool,
+    ) -> FeatureCursor: ...
+
+class FeatureCursor:
+    def next(
+        self, limit: int
+    ) -> tuple[list[tuple[Any, ...]], list[tuple[int, int, str]], bool]: ...
+    def close(self) -> None: ...

@@ -120,35 +120,20 @@ py::tuple database_reader::open(const std::string &path) {
                           py::str(""));
 }
 
-database_lock::database_lock(std::mutex &mutex) : mutex_(mutex) {
-    if (mutex_.try_lock()) return;
-    const py::gil_scoped_release let_go;
-    mutex_.lock();
-}
-
 void database_reader::close() {
-    closing_ = true;
-    if (cursors_ == 0) close_now();
-}
-
-void database_reader::close_now() {
     vpfdb_close(db_);
     db_ = nullptr;
 }
 
-void database_reader::cursor_closed() {
-    if (--cursors_ == 0 && closing_) close_now();
-}
-
-py::object database_reader::features(const py::object &self, int32_t l, int32_t v, int32_t c,
-                                     const py::object &bbox,
+py::object database_reader::features(int32_t l, int32_t v, int32_t c, const py::object &bbox,
                                      const std::vector<std::pair<std::string, std::string>> &where,
-                                     bool decode) {
+                                     bool decode) const {
     if (!is_open()) throw py::value_error("the database is closed");
     const vpfdb_library *library = vpfdb_library_at(db_, l);
     const vpfdb_coverage *coverage = library != nullptr ? vpfdb_coverage_at(library, v) : nullptr;
     if (coverage == nullptr || c < 0 || c >= coverage->class_count)
         throw py::index_error("no such feature class");
+    const std::string name = coverage->classes[c].name;
     feature_options options;
     if (!bbox.is_none()) {
         const auto box = bbox.cast<std::vector<double>>();
@@ -158,7 +143,7 @@ py::object database_reader::features(const py::object &self, int32_t l, int32_t 
     }
     options.where = where;
     options.decode = decode;
-    return py::cast(new feature_cursor(self, *this, &coverage->classes[c], options),
+    return py::cast(new feature_cursor(vpfdb_path(db_), l, v, c, name, options),
                     py::return_value_policy::take_ownership);
 }
 

@@ -95,13 +95,26 @@ py::object geometry_object(const vpf_geometry &g, const json_names &names) {
 
 }  // namespace
 
-feature_cursor::feature_cursor(py::object owner, database_reader &database,
-                               const vpfdb_feature_class *feature_class,
-                               const feature_options &options)
-    : owner_(std::move(owner)),
-      database_(database),
-      class_(feature_class),
-      decode_(options.decode) {
+database_lock::database_lock(std::mutex &mutex) : mutex_(mutex) {
+    if (mutex_.try_lock()) return;
+    const py::gil_scoped_release let_go;
+    mutex_.lock();
+}
+
+feature_cursor::feature_cursor(const std::string &path, int32_t l, int32_t v, int32_t c,
+                               const std::string &class_name, const feature_options &options)
+    : decode_(options.decode) {
+    try {
+        open(path, l, v, c, class_name, options);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+// Everything without the GIL; the errors thrown once it is held again.
+void feature_cursor::open(const std::string &path, int32_t l, int32_t v, int32_t c,
+                          const std::string &class_name, const feature_options &options) {
     std::vector<vpfdb_condition> conditions;
     for (const auto &[name, value] : options.where)
         conditions.push_back({name.c_str(), value.c_str()});
@@ -113,32 +126,43 @@ feature_cursor::feature_cursor(py::object owner, database_reader &database,
     vpfdb_status status = VPFDB_OK;
     std::string message;
     {
-        const database_lock locked(database_.lock());
         const py::gil_scoped_release let_go;
-        status = vpfdb_features_open(database_.db(), class_, &selection, &cursor_);
-        if (status != VPFDB_OK) message = vpfdb_error_message(database_.db());
+        status = vpfdb_open(path.c_str(), &db_);
+        const vpfdb_library *library = status == VPFDB_OK ? vpfdb_library_at(db_, l) : nullptr;
+        const vpfdb_coverage *coverage =
+            library != nullptr ? vpfdb_coverage_at(library, v) : nullptr;
+        if (coverage != nullptr && c >= 0 && c < coverage->class_count &&
+            class_name == coverage->classes[c].name)
+            class_ = &coverage->classes[c];
+        if (status != VPFDB_OK) {
+            message = db_ != nullptr ? vpfdb_error_message(db_) : vpfdb_status_text(status);
+        } else if (class_ == nullptr) {
+            status = VPFDB_NOT_FOUND;
+            message = path + ": feature class " + class_name + " is no longer there";
+        } else {
+            status = vpfdb_features_open(db_, class_, &selection, &cursor_);
+            if (status != VPFDB_OK) message = vpfdb_error_message(db_);
+        }
     }
     if (status == VPFDB_BAD_ARGUMENT) throw py::value_error(message);
     if (status != VPFDB_OK) throw std::runtime_error(message);
-    database_.cursor_opened();
     vpfh_table *table = vpfdb_features_table(cursor_);
-    for (int32_t c = 0; c < vpfh_column_count(table); ++c) {
+    for (int32_t column = 0; column < vpfh_column_count(table); ++column) {
         vpfh_column_info info{};
-        if (vpfh_column(table, c, &info) != VPFH_OK) continue;
+        if (vpfh_column(table, column, &info) != VPFH_OK) continue;
         if (std::strcmp(info.name, "ID") == 0 || !is_json_type(info.type)) continue;
         const bool coded = info.value_table != nullptr && info.value_table[0] != '\0';
-        attributes_.push_back({c, {info.type, info.count}, latin1(info.name), info.name, coded});
+        attributes_.push_back(
+            {column, {info.type, info.count}, latin1(info.name), info.name, coded});
     }
 }
 
 void feature_cursor::close() {
-    if (cursor_ == nullptr) return;
-    {
-        const database_lock locked(database_.lock());
-        vpfdb_features_close(cursor_);
-        cursor_ = nullptr;
-    }
-    database_.cursor_closed();
+    const database_lock locked(lock_);
+    vpfdb_features_close(cursor_);
+    cursor_ = nullptr;
+    vpfdb_close(db_);
+    db_ = nullptr;
 }
 
 void feature_cursor::take_damage(py::list &damage, size_t before) {
@@ -204,7 +228,7 @@ py::tuple feature_cursor::next(int32_t limit) {
     py::list damage;
     bool over = cursor_ == nullptr;
     if (!over) {
-        const database_lock locked(database_.lock());
+        const database_lock locked(lock_);
         for (int32_t i = 0; i < limit; ++i) {
             const vpfdb_feature *feature = nullptr;
             vpfdb_status status = VPFDB_OK;

@@ -51,15 +51,8 @@ PYBIND11_MODULE(_vpftable, module) {
         .def("close", &vpfpy::database_reader::close)
         .def_property_readonly("is_open", &vpfpy::database_reader::is_open)
         .def("tree", &vpfpy::database_reader::tree)
-        .def(
-            "features",
-            [](py::object self, int32_t l, int32_t v, int32_t c, const py::object &bbox,
-               const std::vector<std::pair<std::string, std::string>> &where, bool decode) {
-                return self.cast<vpfpy::database_reader &>().features(self, l, v, c, bbox, where,
-                                                                      decode);
-            },
-            py::arg("library"), py::arg("coverage"), py::arg("feature_class"), py::arg("bbox"),
-            py::arg("where"), py::arg("decode"));
+        .def("features", &vpfpy::database_reader::features, py::arg("library"), py::arg("coverage"),
+             py::arg("feature_class"), py::arg("bbox"), py::arg("where"), py::arg("decode"));
 
     py::class_<vpfpy::feature_cursor>(module, "FeatureCursor")
         .def("next", &vpfpy::feature_cursor::next, py::arg("limit"))

@@ -1,5 +1,6 @@
 #include "dump/table_walk.h"
 
+#include <cstdio>
 #include <optional>
 
 #include "dump/output_file.h"
@@ -15,6 +16,11 @@ namespace {
 status index_damage(const program &tool, const std::string &path, const table_desc &table) {
     const std::string shortfall = index_shortfall(path, table);
     if (shortfall.empty()) return status::complete;
+    // The library's words begin with a line end and leave the line open:
+    // the report goes on a line of its own after them.
+    if (index_survey survey{};
+        survey_index(path.c_str(), table, &survey) == 1 && survey.count != survey.entries)
+        std::fputc('\n', stderr);
     tool.report(path, shortfall);
     return status::damaged;
 }

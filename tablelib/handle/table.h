@@ -40,7 +40,7 @@ struct row_place {
 struct pending_value {
     bool set = false;
     int32_t count = 0;
-    heap_vector<unsigned char> bytes;
+    byte_buffer bytes;
 };
 
 }  // namespace vpf::handle
@@ -62,6 +62,7 @@ struct vpfh_table {
     vpf::handle::descriptor table_file;
     vpf::handle::file_window window;
     vpf::handle::heap_vector<vpf::handle::row_place> index;  // variable rows
+    vpf::handle::heap_string index_path;
     vpf::handle::heap_vector<vpf::column_step> steps;
     uint64_t fixed_room = 0;
     uint64_t room_per_stored_byte = 0;
@@ -80,7 +81,7 @@ struct vpfh_table {
     vpf::handle::file_writer table_out;
     vpf::handle::file_writer index_out;
     vpf::handle::heap_vector<vpf::handle::pending_value> pending;
-    vpf::handle::heap_vector<unsigned char> encoded;
+    vpf::handle::byte_buffer encoded;
     vpfh_status write_failure = VPFH_OK;
 };
 

@@ -56,15 +56,12 @@ bool settle_widths(vpfh_key &key) {
 // Bytes of a row on their way: numbers in the table's byte order.
 class row_encoder {
 public:
-    row_encoder(heap_vector<unsigned char> &out, const vpfh_table &table)
+    row_encoder(byte_buffer &out, const vpfh_table &table)
         : out_(out), swapping_(table.swapping), msb_first_(table.schema.msb_first) {
         out_.clear();
     }
 
-    void bytes(const void *from, size_t size) {
-        const auto *at = static_cast<const unsigned char *>(from);
-        out_.insert(out_.end(), at, at + size);
-    }
+    void bytes(const void *from, size_t size) { out_.append(from, size); }
     void word(uint32_t value) {
         if (swapping_) value = __builtin_bswap32(value);
         bytes(&value, sizeof value);
@@ -92,7 +89,7 @@ private:
         }
     }
 
-    heap_vector<unsigned char> &out_;
+    byte_buffer &out_;
     bool swapping_;
     bool msb_first_;
 };
@@ -144,7 +141,7 @@ void encode_value(row_encoder &out, const column &c, const vpf::column_type &typ
 }
 
 vpfh_status write_failed(vpfh_table &table, int error, const char *path) {
-    fail(table, VPFH_WRITE_FAILED, path, error, "%s", std::strerror(error));
+    fail(table, VPFH_WRITE_FAILED, path, error, "%s", vpf::handle::reason_text(error).text);
     if (table.write_failure == VPFH_OK) table.write_failure = VPFH_WRITE_FAILED;
     return VPFH_WRITE_FAILED;
 }
@@ -159,7 +156,8 @@ vpfh_status create_files(vpfh_table &table, std::string_view definition) {
     const open_result made = open_file(AT_FDCWD, table.path.c_str(), false, true, table.table_file);
     if (made.status != VPFH_OK)
         return fail(table, made.status == VPFH_READ_FAILED ? VPFH_WRITE_FAILED : made.status,
-                    table.path.c_str(), made.error, "%s", std::strerror(made.error));
+                    table.path.c_str(), made.error, "%s",
+                    vpf::handle::reason_text(made.error).text);
     table.table_out.attach(table.table_file.get());
     row_encoder header(table.encoded, table);
     header.word(uint32_t(definition.size()));
@@ -172,7 +170,8 @@ vpfh_status create_files(vpfh_table &table, std::string_view definition) {
     const open_result indexed = open_file(AT_FDCWD, index.c_str(), false, true, table.index_file);
     if (indexed.status != VPFH_OK)
         return fail(table, indexed.status == VPFH_READ_FAILED ? VPFH_WRITE_FAILED : indexed.status,
-                    index.c_str(), indexed.error, "%s", std::strerror(indexed.error));
+                    index.c_str(), indexed.error, "%s",
+                    vpf::handle::reason_text(indexed.error).text);
     table.index_out.attach(table.index_file.get());
     row_encoder start(table.encoded, table);
     start.word(0);
@@ -197,6 +196,11 @@ vpfh_status create(vpfh_table &table, const char *path, const char *definition) 
     if (table.schema.record_length == 0 || table.schema.columns.empty())
         return fail(table, VPFH_BAD_ARGUMENT, path, 0,
                     "the definition defines no column that holds data");
+    // A name ending in the index letter would make the table its own index.
+    if (table.schema.record_length < 0 && index_path_of(table.path) == table.path)
+        return fail(table, VPFH_BAD_ARGUMENT, path, 0,
+                    "a table of variable-length rows whose name ends in 'x' would be its own "
+                    "index");
     table.swapping = (std::endian::native == std::endian::little) == table.schema.msb_first;
     table.pending.resize(table.schema.columns.size());
     const vpfh_status status = create_files(table, text);
@@ -250,8 +254,8 @@ vpfh_status set_elements(vpfh_table &table, int32_t col, const void *elements, i
     if (uint64_t(count) * width > uint64_t(std::numeric_limits<int32_t>::max()))
         return refuse(table, col, "the value is too large for a row");
     pending_value &value = table.pending[size_t(col)];
-    const auto *from = static_cast<const unsigned char *>(elements);
-    value.bytes.assign(from, from + size_t(count) * width);
+    value.bytes.clear();
+    value.bytes.append(elements, size_t(count) * width);
     if (type.form == vpf::value_form::key_triplets) {
         for (int32_t i = 0; i < count; ++i) {
             vpfh_key key;

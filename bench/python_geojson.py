@@ -1,8 +1,8 @@
 """Table.__geo_interface__ timed against tabdump --format geojson; run by
 bench/python_geojson.sh.
 
-For each byte order, on the generated edge table of 100,000 rows (seed
-42), runs alternate: tabdump --format geojson to /dev/null (the wall time
+For each byte order, on the generated edge table of 33 MB (seed 42, about
+100,000 rows), runs alternate: tabdump --format geojson to /dev/null (the wall time
 of the process), then the table opened, its __geo_interface__ made and
 the table closed, timed in this process (the features are freed outside
 the timing).  Prints the median of each side and the median of the
@@ -14,6 +14,7 @@ import argparse
 import os
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 from pathlib import Path
@@ -21,16 +22,17 @@ from pathlib import Path
 import vpftable
 
 
-def table(tools: Path, root: Path, rows: int, order: str) -> Path:
-    """The edge table e<rows>r<order>, generated once into root."""
-    folder = root / f"e{rows}r{order}"
+def table(vpfbuild: Path, root: Path, megabytes: int, order: str) -> Path:
+    """The edge table e<MB><order> of bench/gen_edges.py, generated once
+    into root, as bench/edge_tables.sh names and caches it."""
+    folder = root / f"e{megabytes}{order}"
     if not (folder / "edx").exists():
         root.mkdir(parents=True, exist_ok=True)
         scratch = Path(tempfile.mkdtemp(dir=root, prefix=".gen."))
         subprocess.run(
-            [tools / "gen_edges", "--out", scratch, "--rows", str(rows), "--seed", "42",
-             "--order", order],
-            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            [sys.executable, Path(__file__).with_name("gen_edges.py"), "--vpfbuild", vpfbuild,
+             "--out", scratch, "--mb", str(megabytes), "--seed", "42", "--order", order],
+            check=True, stdout=subprocess.DEVNULL)
         if not (folder / "edx").exists():
             os.replace(scratch, folder)
     return folder / "edg"
@@ -54,15 +56,17 @@ def geo_interface(path: Path) -> tuple[float, int]:
 
 def main() -> None:
     parser = argparse.ArgumentParser()
-    parser.add_argument("--tools", type=Path, required=True)
+    parser.add_argument("--vpfbuild", type=Path, required=True)
     parser.add_argument("--tabdump", type=Path, required=True)
-    parser.add_argument("--rows", type=int, default=100_000)
+    parser.add_argument("--mb", type=int, default=33)
     options = parser.parse_args()
     runs = int(os.environ.get("RUNS", "5"))
-    root = Path(os.environ.get("VPFBENCH", Path(os.environ.get("TMPDIR", "/tmp")) / "vpfbench"))
+    root = Path(
+        os.environ.get("VPFBENCH", Path(os.environ.get("TMPDIR", "/tmp")) / "vpftable-bench")
+    )
     summary = []
     for order in "LM":
-        path = table(options.tools, root, options.rows, order)
+        path = table(options.vpfbuild, root, options.mb, order)
         tabdump(options.tabdump, path), geo_interface(path)  # warm-up
         dump_times, py_times, ratios = [], [], []
         for _ in range(runs):
@@ -71,7 +75,7 @@ def main() -> None:
             dump_times.append(dump_seconds)
             py_times.append(py_seconds)
             ratios.append(py_seconds / dump_seconds)
-        name = f"e{options.rows}r{order}"
+        name = f"e{options.mb}{order}"
         ratio = statistics.median(ratios)
         print(f"{name}: {count} features")
         print(f"  tabdump --format geojson   {statistics.median(dump_times):.3f} s")

@@ -1,7 +1,8 @@
 """Builds the extension vpftable._vpftable with the table library's own
-sources compiled into it (the C++ sources under tablelib/ and the platform
-layer), so that it needs no installed libvpftable.  The metadata is in
-pyproject.toml; the version is the C library's, from CMakeLists.txt."""
+sources compiled into it (the C++ sources under tablelib/ and dblib/ and
+the platform layer), so that it needs no installed libvpftable.  The
+metadata is in pyproject.toml; the version is the C library's, from
+CMakeLists.txt."""
 
 import os
 import re
@@ -60,6 +61,11 @@ def relative(path: Path) -> str:
 version = library_version()
 library_sources = sorted(relative(p) for p in (ROOT / "tablelib").rglob("*.cpp"))
 platform_sources = [relative(ROOT / "platform" / name) for name in ("platform.cpp", "memory.cpp")]
+database_sources = sorted(
+    relative(p)
+    for layer in ("database", "topology", "features")
+    for p in (ROOT / "dblib" / layer).glob("*.cpp")
+)
 module_sources = sorted(relative(p) for p in (HERE / "src").glob("*.cpp"))
 
 link_args = []
@@ -68,9 +74,13 @@ if sys.platform.startswith("linux"):
 
 extension = Pybind11Extension(
     "vpftable._vpftable",
-    module_sources + library_sources + platform_sources,
+    module_sources + library_sources + database_sources + platform_sources,
     include_dirs=[
         str(ROOT / "tablelib" / "include"),
+        str(ROOT / "dblib" / "include"),
+        str(ROOT / "dblib"),
+        str(ROOT / "dblib" / "topology"),
+        str(ROOT / "dblib" / "features"),
         str(version_header(version)),
         str(ROOT / "tablelib"),
         str(ROOT / "platform"),

@@ -40,35 +40,6 @@ void set_item(const py::object &dict, const py::str &name, const py::object &val
     if (PyDict_SetItem(dict.ptr(), name.ptr(), value.ptr()) != 0) throw py::error_already_set();
 }
 
-// The collector is paused while features are made: they are several
-// containers each, its passes over them would take most of the time, and
-// no cycle is made among them.
-class collector_paused {
-public:
-#if PY_VERSION_HEX >= 0x030A0000
-    collector_paused() : was_enabled_(PyGC_Disable() != 0) {}
-    ~collector_paused() {
-        if (was_enabled_) PyGC_Enable();
-    }
-#else
-    collector_paused()
-        : gc_(py::module_::import("gc")), was_enabled_(gc_.attr("isenabled")().cast<bool>()) {
-        gc_.attr("disable")();
-    }
-    ~collector_paused() {
-        if (was_enabled_) gc_.attr("enable")();
-    }
-#endif
-    collector_paused(const collector_paused &) = delete;
-    collector_paused &operator=(const collector_paused &) = delete;
-
-private:
-#if PY_VERSION_HEX < 0x030A0000
-    py::module_ gc_;
-#endif
-    bool was_enabled_;
-};
-
 py::object feature_of(table_row row, const feature_layout &layout,
                       const std::vector<column_shape> &shapes, const json_names &names) {
     py::object feature = py::reinterpret_steal<py::object>(PyDict_New());
@@ -88,7 +59,9 @@ py::object feature_of(table_row row, const feature_layout &layout,
         const int32_t c = layout.properties[i];
         set_item(properties, layout.names[i], json_value(row[c], shapes[size_t(c)], names));
     }
+    untrack(properties);
     set_item(feature, names.properties, properties);
+    untrack(feature);
     return feature;
 }
 
@@ -104,7 +77,6 @@ py::tuple table_reader::features(int32_t geometry, bool skip_damage) {
     py::list features;
     {
         library_call call;
-        const collector_paused paused;
         kept_rows kept(table_);
         row_walker walker(table_);
         bool going = true;

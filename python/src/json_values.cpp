@@ -56,9 +56,8 @@ PyObject *json_number(double number) {
 }
 PyObject *json_number(float number) { return json_number(double(number)); }
 
-// A list of numbers or texts can close no reference cycle, so the collector is
-// told to leave it alone: a collection holds millions of them, and each
-// pass of the collector would walk them all.
+// A list untracked from the start (see untrack): a list is not tracked
+// again when it is filled.
 py::object leaf_list(py::ssize_t length) {
     PyObject *list = checked(PyList_New(length));
     PyObject_GC_UnTrack(list);
@@ -178,7 +177,7 @@ py::object json_keys(const field_value &value, bool single, const json_names &na
         return count == 0 ? py::none()
                           : py::reinterpret_steal<py::object>(
                                 json_key(element_at<key_triplet>(value.data, 0), names));
-    py::object list = owned(PyList_New(count));
+    py::object list = leaf_list(count);
     for (int32_t i = 0; i < count; ++i)
         PyList_SET_ITEM(list.ptr(), i, json_key(element_at<key_triplet>(value.data, i), names));
     return list;
@@ -207,6 +206,7 @@ py::object drawable_geometry(const Position *positions, int32_t count, const jso
     py::object geometry = owned(PyDict_New());
     set_item(geometry, names.type, drawable == 1 ? names.point : names.line_string);
     set_item(geometry, names.coordinates, coordinates);
+    untrack(geometry);
     return geometry;
 }
 

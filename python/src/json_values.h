@@ -18,6 +18,13 @@
 
 namespace vpfpy {
 
+// The containers a feature is made of hold only numbers, texts and other
+// such containers: none can close a reference cycle, so the collector is
+// told to leave each alone once it is filled (CPython tracks a dict again
+// when a container is put into it).  A collection is millions of them,
+// and each pass of the collector would walk them all.
+inline void untrack(const pybind11::object &container) { PyObject_GC_UnTrack(container.ptr()); }
+
 // The strings every feature of a walk shares, made once for it.
 struct json_names {
     json_names();

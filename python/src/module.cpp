@@ -3,6 +3,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include "database_reader.h"
+#include "feature_cursor.h"
 #include "numpy_arrays.h"
 #include "package_types.h"
 #include "table_reader.h"
@@ -43,6 +45,18 @@ PYBIND11_MODULE(_vpftable, module) {
         .def("index_shortfall", &vpfpy::table_reader::index_shortfall)
         .def("features", &vpfpy::table_reader::features, py::arg("geometry"),
              py::arg("skip_damage"));
+
+    py::class_<vpfpy::database_reader>(module, "Database")
+        .def_static("open", &vpfpy::database_reader::open, py::arg("path"))
+        .def("close", &vpfpy::database_reader::close)
+        .def_property_readonly("is_open", &vpfpy::database_reader::is_open)
+        .def("tree", &vpfpy::database_reader::tree)
+        .def("features", &vpfpy::database_reader::features, py::arg("library"), py::arg("coverage"),
+             py::arg("feature_class"), py::arg("bbox"), py::arg("where"), py::arg("decode"));
+
+    py::class_<vpfpy::feature_cursor>(module, "FeatureCursor")
+        .def("next", &vpfpy::feature_cursor::next, py::arg("limit"))
+        .def("close", &vpfpy::feature_cursor::close);
 
     py::class_<vpfpy::table_writer>(module, "Writer")
         .def_static("create", &vpfpy::table_writer::create, py::arg("path"), py::arg("definition"))

@@ -8,14 +8,14 @@ from pathlib import Path
 import pytest
 
 import vpftable
-from vpftable import _json, _table, _types, _writer
+from vpftable import _database, _errors, _features, _json, _table, _types, _writer
 
 shapely = pytest.importorskip("shapely.geometry")
 
 ROOT = Path(__file__).resolve().parents[2]
 
 
-@pytest.mark.parametrize("module", [vpftable, _table, _types, _json, _writer])
+@pytest.mark.parametrize("module", [vpftable, _table, _types, _json, _writer, _database, _errors, _features])
 def test_examples(module, monkeypatch, tmp_path):
     monkeypatch.chdir(ROOT)
     globs = {"vpftable": vpftable, "shapely": __import__("shapely"), "scratch": tmp_path}

@@ -32,7 +32,26 @@ the ids they hold: ``{"row": 7, "tile": 1}``.
 from __future__ import annotations
 
 from . import _vpftable
-from ._errors import DamagedRowError, DamagedTableError, NotATableError, TableWarning
+from ._database import (
+    Attribute,
+    Coverage,
+    Damage,
+    Database,
+    FeatureClass,
+    Library,
+    Names,
+    Tile,
+    open_database,
+)
+from ._errors import (
+    DamagedFeatureError,
+    DamagedRowError,
+    DamagedTableError,
+    NotADatabaseError,
+    NotATableError,
+    TableWarning,
+)
+from ._features import Feature, FeatureGeometry
 from ._table import NULL_INT, NULL_SHORT, Row, Table, open
 from ._types import Column, Geometry, Key
 from ._writer import Writer, create
@@ -44,19 +63,32 @@ library_version: str = _vpftable.library_version
 __version__ = library_version
 
 __all__ = [
+    "Attribute",
     "Column",
+    "Coverage",
+    "Damage",
+    "DamagedFeatureError",
     "DamagedRowError",
     "DamagedTableError",
+    "Database",
+    "Feature",
+    "FeatureClass",
+    "FeatureGeometry",
     "Geometry",
     "Key",
+    "Library",
     "NULL_INT",
     "NULL_SHORT",
+    "Names",
+    "NotADatabaseError",
     "NotATableError",
     "Row",
     "Table",
     "TableWarning",
+    "Tile",
     "Writer",
     "create",
     "library_version",
     "open",
+    "open_database",
 ]

@@ -5,13 +5,25 @@ from __future__ import annotations
 
 class TableWarning(UserWarning):
     """A message of the table library, such as a damaged row left out or a
-    row count the index could not hold."""
+    row count the index could not hold.
+
+    >>> import warnings
+    >>> with warnings.catch_warnings():
+    ...     warnings.simplefilter("error", vpftable.TableWarning)  # raised, not shown
+    ...     len(vpftable.open("samples/edg"))
+    12
+    """
 
 
 class DamagedRowError(ValueError):
     """A row the library cannot read: its bytes run past the end of the
     file, its element counts are impossible, or the index puts it outside
-    the table file."""
+    the table file.  ``row``, ``path`` and ``reason`` say which and why.
+
+    >>> error = vpftable.DamagedRowError(2, "edg", "past the end of the file")
+    >>> str(error), error.row
+    ('edg: row 2 is damaged (past the end of the file)', 2)
+    """
 
     def __init__(self, row: int, path: str, reason: str = "") -> None:
         message = f"{path}: row {row} is damaged"
@@ -52,7 +64,14 @@ def shortfall_text(path: str, index: str, count: int, entries: int, rows: int) -
 
 
 class NotATableError(OSError):
-    """A file whose header the library rejects: not a VPF table."""
+    """A file whose header the library rejects: not a VPF table.
+
+    >>> try:
+    ...     vpftable.open("samples/src/edg.def")
+    ... except vpftable.NotATableError as error:
+    ...     print(error.filename, "-", error.strerror)
+    samples/src/edg.def - not a VPF table
+    """
 
     def __init__(self, path: str, reason: str = "") -> None:
         message = f"{path}: not a VPF table"
@@ -68,3 +87,53 @@ class NotATableError(OSError):
 
     def __reduce__(self) -> tuple[type[NotATableError], tuple[str, str]]:
         return (type(self), (self.filename, self.reason))
+
+
+class NotADatabaseError(OSError):
+    """A directory that is none of a VPF database, library or coverage.
+
+    >>> try:
+    ...     vpftable.open_database("samples/src")
+    ... except vpftable.NotADatabaseError as error:
+    ...     print(error.filename, "-", error.strerror)
+    samples/src - not a VPF database
+    """
+
+    def __init__(self, path: str, reason: str = "") -> None:
+        message = f"{path}: not a VPF database"
+        if reason:
+            message += f" ({reason})"
+        super().__init__(message)
+        self.filename = path
+        self.strerror = "not a VPF database"
+        self.reason = reason
+
+    def __str__(self) -> str:
+        return str(self.args[0])
+
+    def __reduce__(self) -> tuple[type[NotADatabaseError], tuple[str, str]]:
+        return (type(self), (self.filename, self.reason))
+
+
+class DamagedFeatureError(ValueError):
+    """A feature the database layer cannot assemble: a missing tile, a
+    damaged primitive table, a ring that does not close.  ``feature_class``,
+    ``id`` (0 for damage of the class's join table) and ``reason`` say
+    which and why.
+
+    >>> error = vpftable.DamagedFeatureError("LAKEA", 2, "a ring does not close")
+    >>> str(error)
+    'feature class LAKEA: feature 2 is damaged (a ring does not close)'
+    """
+
+    def __init__(self, feature_class: str, id: int, reason: str = "") -> None:
+        message = f"feature class {feature_class}: feature {id} is damaged"
+        if reason:
+            message += f" ({reason})"
+        super().__init__(message)
+        self.feature_class = feature_class
+        self.id = id
+        self.reason = reason
+
+    def __reduce__(self) -> tuple[type[DamagedFeatureError], tuple[str, int, str]]:
+        return (type(self), (self.feature_class, self.id, self.reason))

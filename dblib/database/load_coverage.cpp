@@ -29,22 +29,38 @@ void check_tiles(loader &load, const library_node &library, coverage_node &cover
                  opened_place &at) {
     const std::string key = name_key(coverage.name);
     if (library.tile_list.empty() || key == "TILEREF" || key == "LIBREF") return;
-    std::vector<const vpfdb_tile *> present, missing;
-    std::vector<std::string> reasons;
+    // The tiles grouped by the directory that holds theirs.
+    std::map<std::vector<std::string>, std::vector<const vpfdb_tile *>> groups;
     for (const vpfdb_tile &tile : library.tile_list) {
         if (tile.path == nullptr) continue;
-        std::string reason;
-        const split_name split = split_tile_name(tile.name);
-        if (load.has_directory(at, split.components, reason)) {
-            present.push_back(&tile);
-        } else {
-            missing.push_back(&tile);
-            reasons.push_back(reason);
+        std::vector<std::string> parent = split_tile_name(tile.name).components;
+        parent.pop_back();
+        groups[parent].push_back(&tile);
+    }
+    std::vector<const vpfdb_tile *> present, missing;
+    std::vector<std::string> reasons;
+    for (const auto &[parent, tiles] : groups) {
+        if (load.holds_directories(at, parent, tiles.size())) {
+            present.insert(present.end(), tiles.begin(), tiles.end());
+            continue;
+        }
+        for (const vpfdb_tile *tile : tiles) {
+            std::string reason;
+            if (load.has_directory(at, split_tile_name(tile->name).components, reason)) {
+                present.push_back(tile);
+            } else {
+                missing.push_back(tile);
+                reasons.push_back(reason);
+            }
         }
     }
+    std::vector<size_t> order(missing.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return missing[a]->id < missing[b]->id; });
     coverage.tiled = !present.empty() || !holds_primitives(at.entries);
     if (!coverage.tiled) return;
-    for (size_t i = 0; i < missing.size(); ++i)
+    for (const size_t i : order)
         load.damage(joined(at.path, missing[i]->path), 0,
                     "tile " + std::to_string(missing[i]->id) + " (" + missing[i]->name +
                         "): " + reasons[i]);

@@ -44,6 +44,12 @@ public:
     bool has_directory(const opened_place &base, const std::vector<std::string> &components,
                        std::string &reason);
 
+    // Whether the directory that path of components names holds count
+    // subdirectories, told by its link count where the file system keeps
+    // one a subdirectory: then the tiles it holds need not be listed.
+    bool holds_directories(const opened_place &base, const std::vector<std::string> &parent,
+                           size_t count);
+
     // Whether a table of that name is in such a directory.
     bool has_table_below(const opened_place &base, const std::vector<std::string> &components,
                          std::string_view name);
@@ -63,6 +69,9 @@ public:
     std::string narrative_text(opened_table &source);
 
 private:
+    // The names on disc of a path of components, each a directory.
+    bool resolve(const opened_place &base, const std::vector<std::string> &components,
+                 std::vector<std::string> &found_names, std::string &reason);
     const std::vector<entry> &listing_below(const opened_place &base,
                                             const std::vector<std::string> &components,
                                             size_t depth, std::string &reason);

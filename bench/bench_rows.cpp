@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "vpfhandle.h"
 #include "vpftable.h"
 
 namespace {
@@ -388,12 +389,49 @@ void walk_mapped(benchmark::State &state, bool with_copies) {
 }
 
 void extract_every_field_mapped(benchmark::State &state) { walk_mapped(state, false); }
+
+// The same fields through the table handle's cursor, going back to row 1
+// at the end: the row is decoded into the handle's block, its values read
+// where they lie.
+void extract_every_field_handle(benchmark::State &state) {
+    const std::string path = bench_tables::get().path(shape::edges, state.range(0) != 0);
+    vpfh_table *table = nullptr;
+    if (vpfh_open(path.c_str(), &table) != VPFH_OK) {
+        state.SkipWithError(vpfh_error_message(table));
+        vpfh_close(table);
+        return;
+    }
+    uint64_t sum = 0;
+    const vpfh_row *row = nullptr;
+    for (auto _ : state) {
+        vpfh_status status = vpfh_next(table, &row);
+        if (status == VPFH_END) {
+            vpfh_rewind(table);
+            status = vpfh_next(table, &row);
+        }
+        if (status != VPFH_OK) {
+            state.SkipWithError(vpfh_error_message(table));
+            break;
+        }
+        for (int32_t c = 0; c < 3; ++c) sum += uint64_t(vpfh_ints(row, c)[0]);
+        for (int32_t c = 3; c < 7; ++c) {
+            const vpfh_key &key = *vpfh_keys(row, c);
+            sum += uint64_t(key.row_id + key.tile_id + key.external_id);
+        }
+        sum += uint64_t(vpfh_count(row, 7));
+        benchmark::DoNotOptimize(vpfh_elements(row, 7));
+    }
+    vpfh_close(table);
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+}
 void extract_every_field_mapped_copies(benchmark::State &state) { walk_mapped(state, true); }
 
 }  // namespace
 
 BENCHMARK(extract_every_field_library)->Arg(0)->Arg(1)->ArgName("msb");
 BENCHMARK(extract_every_field_mapped)->Arg(0)->Arg(1)->ArgName("msb");
+BENCHMARK(extract_every_field_handle)->Arg(0)->Arg(1)->ArgName("msb");
 BENCHMARK(extract_every_field_mapped_copies)->Arg(0)->Arg(1)->ArgName("msb");
 BENCHMARK(read_next_row_walk)->Apply(row_args);
 BENCHMARK(fetch_row_walk)->Apply(row_args);

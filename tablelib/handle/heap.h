@@ -4,8 +4,11 @@
 // Containers free what they hold on every way out.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -74,6 +77,57 @@ public:
 
 private:
     unsigned char *bytes_ = nullptr;
+    size_t capacity_ = 0;
+};
+
+// Bytes appended one run after another, for rows being encoded and values
+// being built.  Grows as vector does, by copies of plain bytes (vector's
+// insert would bring the standard library's customisation objects into a
+// debug build's exports).
+class byte_buffer {
+public:
+    byte_buffer() = default;
+    ~byte_buffer() { std::free(bytes_); }
+    byte_buffer(const byte_buffer &) = delete;
+    byte_buffer &operator=(const byte_buffer &) = delete;
+    byte_buffer(byte_buffer &&other) noexcept
+        : bytes_(other.bytes_), size_(other.size_), capacity_(other.capacity_) {
+        other.bytes_ = nullptr;
+        other.size_ = other.capacity_ = 0;
+    }
+
+    const unsigned char *data() const { return bytes_; }
+    unsigned char *data() { return bytes_; }
+    size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+
+    // Throws std::bad_alloc, leaving the bytes as they were.
+    void append(const void *from, size_t size) {
+        reserve(size_ + size);
+        if (size > 0) std::memcpy(bytes_ + size_, from, size);
+        size_ += size;
+    }
+    void push_back(unsigned char byte) { append(&byte, 1); }
+    void assign(size_t size, unsigned char byte) {
+        clear();
+        reserve(size);
+        if (size > 0) std::memset(bytes_, byte, size);
+        size_ = size;
+    }
+
+private:
+    void reserve(size_t size) {
+        if (size <= capacity_) return;
+        const size_t grown = std::max(size, capacity_ * 2);
+        auto *bytes = static_cast<unsigned char *>(allocate_or_throw(grown));
+        if (size_ > 0) std::memcpy(bytes, bytes_, size_);
+        std::free(bytes_);
+        bytes_ = bytes;
+        capacity_ = grown;
+    }
+
+    unsigned char *bytes_ = nullptr;
+    size_t size_ = 0;
     size_t capacity_ = 0;
 };
 

@@ -76,17 +76,19 @@ void decode_keys(vpfh_table &table) {
 int64_t decode_within(vpfh_table &table, std::span<const unsigned char> bytes,
                       vpf::value_stop &stop) {
     table.row_data.reserve(size_t(table.fixed_room + table.room_per_stored_byte * bytes.size()));
-    return vpf::decode_values(table.steps, table.swapping, table.schema.msb_first, bytes,
-                              table.fields.data(), table.row_data.data(), &stop);
+    return vpf::decode_values({table.steps.data(), table.steps.size()}, table.swapping,
+                              table.schema.msb_first, bytes, table.fields.data(),
+                              table.row_data.data(), &stop);
 }
 
 vpfh_status read_failure(vpfh_table &table, int error) {
     return fail(table, VPFH_READ_FAILED, table.path.c_str(), error, "%s", std::strerror(error));
 }
 
-// Row n, 1 to row_count.  A row whose stored length (from the index) is
-// too short for its values is decoded from the bytes up to the file's
-// end, as the classic reader does, and the host is told.
+// Row n, 1 to row_count.  A row whose stored length (from the index or
+// the record length) is too short for its values is decoded from the
+// bytes up to the file's end, as the classic reader does, and the host is
+// told.
 vpfh_status load_row(vpfh_table &table, int32_t n) {
     const row_place place = place_of(table, n);
     const int64_t file_length = table.window.length();
@@ -101,7 +103,7 @@ vpfh_status load_row(vpfh_table &table, int32_t n) {
         return read_failure(table, error);
     vpf::value_stop stop{};
     int64_t taken = decode_within(table, bytes, stop);
-    if (taken < 0 && table.schema.record_length < 0) {
+    if (taken < 0 && int64_t(bytes.size()) < file_length - place.offset) {
         if (table.window.view(place.offset, size_t(file_length - place.offset), bytes, &error) !=
             VPFH_OK)
             return read_failure(table, error);

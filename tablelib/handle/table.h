@@ -40,7 +40,7 @@ struct row_place {
 struct pending_value {
     bool set = false;
     int32_t count = 0;
-    heap_vector<unsigned char> bytes;
+    byte_buffer bytes;
 };
 
 }  // namespace vpf::handle
@@ -80,7 +80,7 @@ struct vpfh_table {
     vpf::handle::file_writer table_out;
     vpf::handle::file_writer index_out;
     vpf::handle::heap_vector<vpf::handle::pending_value> pending;
-    vpf::handle::heap_vector<unsigned char> encoded;
+    vpf::handle::byte_buffer encoded;
     vpfh_status write_failure = VPFH_OK;
 };
 

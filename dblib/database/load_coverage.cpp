@@ -66,7 +66,10 @@ void check_tiles(loader &load, const library_node &library, coverage_node &cover
                         "): " + reasons[i]);
 }
 
-std::vector<schema_row> read_schema(loader &load, opened_place &at, bool &found) {
+// The names as the schema spells them, by their keys: what the tree shows.
+using spellings = std::map<std::string, std::string>;
+
+std::vector<schema_row> read_schema(loader &load, opened_place &at, bool &found, spellings &spelt) {
     std::vector<schema_row> rows;
     opened_table fcs = load.open(at, "FCS", false);
     found = bool(fcs.handle);
@@ -81,11 +84,13 @@ std::vector<schema_row> read_schema(loader &load, opened_place &at, bool &found)
     load.each_row(fcs, [&](const vpfh_row *row, int32_t number) {
         schema_row item;
         item.row = number;
-        item.feature_class = name_key(text_value(row, 1).value_or(""));
-        item.table1 = name_key(text_value(row, 2).value_or(""));
-        item.key1 = name_key(text_value(row, 3).value_or(""));
-        item.table2 = name_key(text_value(row, 4).value_or(""));
-        item.key2 = name_key(text_value(row, 5).value_or(""));
+        std::string *fields[] = {&item.feature_class, &item.table1, &item.key1, &item.table2,
+                                 &item.key2};
+        for (int32_t col = 1; col <= 5; ++col) {
+            const std::string stored = text_value(row, col).value_or("");
+            *fields[col - 1] = name_key(stored);
+            spelt.emplace(*fields[col - 1], stored);
+        }
         if (item.feature_class.empty() || item.table1.empty() || item.table2.empty())
             load.damage(fcs.path, number, "a relation without its class or tables");
         else
@@ -201,11 +206,15 @@ void read_feature_table(loader &load, opened_place &at, vpfdb_feature_class &ite
 
 void add_class(loader &load, const library_node &library, coverage_node &coverage, opened_place &at,
                const class_plan &plan, const std::map<std::string, class_facts> &fca,
-               const std::string &fcs_path) {
+               const std::string &fcs_path, const spellings &spelt) {
     arena &texts = load.texts();
+    const auto spelled = [&](const std::string &key) {
+        const auto found = spelt.find(key);
+        return texts.keep(found != spelt.end() ? found->second : key);
+    };
     vpfdb_feature_class item{};
     class_node &parts = coverage.class_parts.emplace_back();
-    item.name = texts.keep(plan.name);
+    item.name = spelled(plan.name);
     item.coverage = &coverage;
     item.usable = 1;
     item.feature_count = -1;
@@ -236,19 +245,19 @@ void add_class(loader &load, const library_node &library, coverage_node &coverag
             }
         }
     for (const schema_row *row : plan.rows)
-        parts.relations.push_back({row->row, texts.keep(row->table1), texts.keep(row->key1),
-                                   texts.keep(row->table2), texts.keep(row->key2)});
+        parts.relations.push_back({row->row, spelled(row->table1), spelled(row->key1),
+                                   spelled(row->table2), spelled(row->key2)});
     for (const std::string &primitive : plan.primitives)
-        parts.primitive_tables.push_back(texts.keep(primitive));
-    if (!plan.join_table.empty()) item.join_table = texts.keep(plan.join_table);
-    if (!plan.primitive_key.empty()) item.primitive_key = texts.keep(plan.primitive_key);
-    if (!plan.join_feature_key.empty()) item.join_feature_key = texts.keep(plan.join_feature_key);
+        parts.primitive_tables.push_back(spelled(primitive));
+    if (!plan.join_table.empty()) item.join_table = spelled(plan.join_table);
+    if (!plan.primitive_key.empty()) item.primitive_key = spelled(plan.primitive_key);
+    if (!plan.join_feature_key.empty()) item.join_feature_key = spelled(plan.join_feature_key);
     if (plan.feature_table.empty()) {
         load.damage(fcs_path, plan.rows.front()->row,
                     label + ": no feature table among its relations");
         item.usable = 0;
     } else {
-        item.feature_table = texts.keep(plan.feature_table);
+        item.feature_table = spelled(plan.feature_table);
         if (component_fault(plan.feature_table).empty() &&
             find_entry(at.entries, plan.feature_table))
             read_feature_table(load, at, item, parts);
@@ -280,14 +289,15 @@ void load_coverage(loader &load, library_node &library, coverage_node &coverage,
     coverage.usable = 1;
     check_tiles(load, library, coverage, at);
     bool have_schema = false;
-    const std::vector<schema_row> rows = read_schema(load, at, have_schema);
+    spellings spelt;
+    const std::vector<schema_row> rows = read_schema(load, at, have_schema, spelt);
     const std::map<std::string, class_facts> fca = read_fca(load, at);
     read_values(load, coverage, at);
     const entry *fcs = find_entry(at.entries, "FCS");
     const std::string fcs_path = joined(at.path, fcs != nullptr ? fcs->name : "FCS");
     if (have_schema) {
         for (const class_plan &plan : plan_classes(rows))
-            add_class(load, library, coverage, at, plan, fca, fcs_path);
+            add_class(load, library, coverage, at, plan, fca, fcs_path, spelt);
     } else {
         coverage.usable = 0;
         for (const class_plan &plan : classes_on_disc(at)) {

@@ -143,7 +143,7 @@ typedef struct vpfdb_attribute {
 
 /* One row of FCS: a relation from TABLE1's column KEY1 to TABLE2's column
  * KEY2, read by position (the columns are named TABLE1_KEY and TABLE2_KEY,
- * or FOREIGN_KEY and PRIMARY_KEY).  Table names are as stored, upper case. */
+ * or FOREIGN_KEY and PRIMARY_KEY).  Names as FCS spells them. */
 typedef struct vpfdb_relation {
     int32_t row;
     const char *table1, *key1, *table2, *key2;
@@ -152,10 +152,10 @@ typedef struct vpfdb_relation {
 /* A feature class, from FCS (FCA where present adds its type and
  * description). */
 typedef struct vpfdb_feature_class {
-    const char *name;          /* upper case */
+    const char *name;          /* as FCS spells it (upper case without FCS) */
     char type;                 /* 'P' point, 'L' line, 'A' area, 'T' text, 'C' complex; 0 unknown */
     const char *description;   /* FCA's DESCR, else the feature table's description; NULL */
-    const char *feature_table; /* "ROADL.LFT", upper case; NULL when FCS names none */
+    const char *feature_table; /* "ROADL.LFT" as FCS spells it; NULL when FCS names none */
     /* The primitive tables the class's features are made of ("EDG"), or for
      * a complex class its component feature tables. */
     const char *const *primitive_tables;

@@ -261,6 +261,12 @@ const std::vector<hostile_case> &hostile_cases() {
                                 {"TOWNP", "TOWNP.DOC", "ID", "TOWNP.PFT", "ID"}}));
          },
          "point in a circle", 2},
+        {"key_column_pointing_nowhere",
+         [](const fs::path &d) {
+             replace_table(d / "flat" / "places" / "fcs",
+                           fcs({{"TOWNP", "TOWNP.PFT", "NODE_ID", "END", "ID"}}));
+         },
+         "column NODE_ID is not in table TOWNP.PFT", 2},
         {"tile_face_pointing_nowhere",
          [](const fs::path &d) {
              replace_table(d / "tiled" / "tileref" / "tileref.aft",

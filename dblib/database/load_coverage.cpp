@@ -29,24 +29,17 @@ void check_tiles(loader &load, const library_node &library, coverage_node &cover
                  opened_place &at) {
     const std::string key = name_key(coverage.name);
     if (library.tile_list.empty() || key == "TILEREF" || key == "LIBREF") return;
-    // The tiles grouped by the directory that holds theirs.
-    std::map<std::vector<std::string>, std::vector<const vpfdb_tile *>> groups;
-    for (const vpfdb_tile &tile : library.tile_list) {
-        if (tile.path == nullptr) continue;
-        std::vector<std::string> parent = split_tile_name(tile.name).components;
-        parent.pop_back();
-        groups[parent].push_back(&tile);
-    }
     std::vector<const vpfdb_tile *> present, missing;
     std::vector<std::string> reasons;
-    for (const auto &[parent, tiles] : groups) {
-        if (load.holds_directories(at, parent, tiles.size())) {
-            present.insert(present.end(), tiles.begin(), tiles.end());
+    for (const tile_group &group : library.tile_groups) {
+        if (load.holds_directories(at, group.parent, group.tiles.size())) {
+            for (const size_t i : group.tiles) present.push_back(&library.tile_list[i]);
             continue;
         }
-        for (const vpfdb_tile *tile : tiles) {
+        for (const size_t i : group.tiles) {
+            const vpfdb_tile *tile = &library.tile_list[i];
             std::string reason;
-            if (load.has_directory(at, split_tile_name(tile->name).components, reason)) {
+            if (load.has_directory(at, library.tile_components[i], reason)) {
                 present.push_back(tile);
             } else {
                 missing.push_back(tile);
@@ -167,7 +160,9 @@ bool has_table(loader &load, const library_node &library, const coverage_node &c
     if (!primitive || !coverage.tiled) return false;
     for (const vpfdb_tile &tile : library.tile_list) {
         if (tile.path == nullptr) continue;
-        if (load.has_table_below(at, split_tile_name(tile.name).components, name)) return true;
+        if (load.has_table_below(
+                at, library.tile_components[size_t(&tile - library.tile_list.data())], name))
+            return true;
     }
     return false;
 }
@@ -202,6 +197,34 @@ void read_feature_table(loader &load, opened_place &at, vpfdb_feature_class &ite
         if (opened_table doc = load.open(at, narrative, false); doc.handle)
             item.narrative = load.texts().keep(load.narrative_text(doc));
     }
+}
+
+// Each key column a relation names in a feature or join table is one of
+// that table's columns: a key that names none points nowhere.
+void check_keys(loader &load, opened_place &at, const class_plan &plan, const class_node &parts,
+                const std::string &fcs_path, const std::string &label) {
+    // The feature table's columns are read already.
+    std::map<std::string, std::set<std::string>> columns;
+    for (const vpfdb_attribute &attribute : parts.attributes)
+        columns[plan.feature_table].insert(name_key(attribute.name));
+    for (const schema_row *row : plan.rows)
+        for (const auto &[table, key] :
+             {std::pair(&row->table1, &row->key1), std::pair(&row->table2, &row->key2)}) {
+            if (kind_of_table(*table) == table_kind::primitive) continue;
+            if (!columns.count(*table)) {
+                std::set<std::string> &names = columns[*table];
+                opened_table source = open_table(at.dir, at.entries, at.path, *table);
+                for (int32_t col = 0; source.handle && col < source.handle.column_count(); ++col) {
+                    vpfh_column_info info{};
+                    if (vpfh_column(source.handle.get(), col, &info) == VPFH_OK)
+                        names.insert(name_key(info.name));
+                }
+            }
+            const std::set<std::string> &names = columns[*table];
+            if (!names.empty() && !names.count(*key))
+                load.damage(fcs_path, row->row,
+                            label + ": column " + *key + " is not in table " + *table);
+        }
 }
 
 void add_class(loader &load, const library_node &library, coverage_node &coverage, opened_place &at,
@@ -262,6 +285,7 @@ void add_class(loader &load, const library_node &library, coverage_node &coverag
             find_entry(at.entries, plan.feature_table))
             read_feature_table(load, at, item, parts);
     }
+    if (item.usable) check_keys(load, at, plan, parts, fcs_path, label);
     coverage.class_list.push_back(item);
 }
 

@@ -22,7 +22,13 @@ if [ ! -f "$db.tables" ]; then
   python3 "$here/make_database.py" "$db"
 fi
 mapfile -t tables <"$db.tables"
-seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null; end=$(date +%s.%N); echo "$end - $start" | bc; }
+seconds() {
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN {printf "%.6f\n", b - a}'
+}
 : >"$root/info.times"
 : >"$root/tabinfo.times"
 for _ in $(seq "$runs"); do
@@ -32,4 +38,4 @@ done
 info=$(median <"$root/info.times")
 tab=$(median <"$root/tabinfo.times")
 echo "vpfinfo: $info s, tabinfo --no-extent on its ${#tables[@]} header tables: $tab s," \
-  "ratio $(echo "scale=2; $info / $tab" | bc)"
+  "ratio $(awk -v a="$info" -v b="$tab" 'BEGIN {printf "%.2f", a / b}')"

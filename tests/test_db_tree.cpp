@@ -413,3 +413,43 @@ TEST(DbTree, ObjectsOnDifferentThreadsNeedNoLock) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample database: narratives and records found through every name form.
+TEST(DbTree, TheSampleDatabasesRecordsAndNarratives) {
+    opened it(fs::path(VPF_SOURCE_DIR) / "samples" / "db");
+    ASSERT_EQ(it.status, VPFDB_OK);
+    EXPECT_EQ(vpfdb_damage_count(it.db), 0) << it.damage();
+    EXPECT_EQ(text(vpfdb_field_text(vpfdb_header(it.db), "EDITION_DATE")), "20261230");
+    const vpfdb_library *region = vpfdb_find_library(it.db, "region");
+    const vpfdb_library *overview = vpfdb_find_library(it.db, "OVERVIEW");
+    ASSERT_NE(region, nullptr);
+    ASSERT_NE(overview, nullptr);
+    EXPECT_EQ(text(region->lineage),
+              "Made for the vpftable samples from text sources with vpfbuild.\nCoordinates are "
+              "invented.\n");
+    EXPECT_EQ(text(overview->lineage), "A smaller-scale overview of the region library.\n");
+    EXPECT_EQ(text(vpfdb_field_text(overview->reference, "GEO_DATUM_CODE")), "WGE");
+    EXPECT_EQ(text(vpfdb_field_text(region->header, "SCALE")), "250000");
+    EXPECT_EQ(region->quality_count, 0);
+    const vpfdb_coverage *hydro = vpfdb_find_coverage(region, "HYDRO");
+    EXPECT_EQ(text(vpfdb_find_class(hydro, "lakea")->narrative),
+              "Clearwater Lake is fed by springs and holds Heron Island.\nIts shore was surveyed "
+              "in 2026.\n");
+    const vpfdb_coverage *places = vpfdb_find_coverage(overview, "places");
+    EXPECT_EQ(text(vpfdb_find_class(places, "PLACET")->narrative),
+              "Names as the local signs spell them.\n");
+    const char *narrative = nullptr;
+    ASSERT_EQ(vpfdb_narrative(it.db, places, "placet.doc", &narrative), VPFDB_OK);
+    EXPECT_EQ(narrative,
+              vpfdb_find_class(places, "PLACET")->narrative == nullptr ? nullptr : narrative);
+    EXPECT_EQ(text(narrative), "Names as the local signs spell them.\n");
+    vpfh_table *table = nullptr;
+    ASSERT_EQ(vpfdb_open_table(it.db, places, nullptr, "TXT", &table), VPFDB_OK)
+        << vpfdb_error_message(it.db);
+    EXPECT_EQ(vpfh_row_count(table), 3);
+    vpfh_close(table);
+}
+
+}  // namespace

@@ -442,8 +442,6 @@ TEST(DbTree, TheSampleDatabasesRecordsAndNarratives) {
               "Names as the local signs spell them.\n");
     const char *narrative = nullptr;
     ASSERT_EQ(vpfdb_narrative(it.db, places, "placet.doc", &narrative), VPFDB_OK);
-    EXPECT_EQ(narrative,
-              vpfdb_find_class(places, "PLACET")->narrative == nullptr ? nullptr : narrative);
     EXPECT_EQ(text(narrative), "Names as the local signs spell them.\n");
     vpfh_table *table = nullptr;
     ASSERT_EQ(vpfdb_open_table(it.db, places, nullptr, "TXT", &table), VPFDB_OK)

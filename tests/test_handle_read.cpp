@@ -177,6 +177,28 @@ TEST(HandleRead, SchemaOfEachColumnAsTheHeaderGivesIt) {
     EXPECT_EQ(vpfh_is_null(row, 0, 1), 0);
 }
 
+// More columns than the classic reader plans for: the handle's steps
+// have no limit.
+TEST(HandleRead, RowsOfManyColumns) {
+    fixture::temp_dir dir;
+    const std::string path = dir.file("wide");
+    std::string header = "M;Wide;-;ID=I,1,P,-,:";
+    for (int c = 1; c < 100; ++c) header += "S" + std::to_string(c) + "=S,1,N,-,:";
+    header += ";";
+    fixture::bytes b = fixture::table_start(header, true);
+    for (int32_t n = 1; n <= 2; ++n) {
+        b.i32(n);
+        for (int c = 1; c < 100; ++c) b.i16(int16_t(c * n));
+    }
+    fixture::write_file(path, b.data());
+    opened h(path);
+    ASSERT_EQ(h.status, VPFH_OK) << vpfh_error_message(h.table);
+    EXPECT_EQ(vpfh_column_count(h.table), 100);
+    const vpfh_row *row = nullptr;
+    ASSERT_EQ(vpfh_row_at(h.table, 2, &row), VPFH_OK);
+    for (int32_t c = 1; c < 100; ++c) EXPECT_EQ(vpfh_shorts(row, c)[0], 2 * c);
+}
+
 TEST(HandleRead, NullValuesOfEachType) {
     fixture::temp_dir dir;
     const std::string path = dir.file("nul");
@@ -375,6 +397,7 @@ TEST(HandleStatus, IndexDamaged) {
         const vpfh_row *row = nullptr;
         EXPECT_EQ(vpfh_row_at(h.table, 2, &row), VPFH_INDEX_DAMAGED);
         EXPECT_EQ(vpfh_error_row(h.table), 2);
+        EXPECT_EQ(std::string(vpfh_error_path(h.table)), index_path);
         ASSERT_EQ(vpfh_next(h.table, &row), VPFH_OK);
         expect_every_type_row(h.table, row, 3);
     }

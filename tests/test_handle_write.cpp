@@ -161,6 +161,11 @@ TEST(HandleWrite, ValuesThatDoNotFitTheirColumnAreRefused) {
     vpfh_close(t);
     EXPECT_EQ(vpfh_create(dir.file("no/such").c_str(), "L;x;-;ID=I,1,P,-,:;", &t), VPFH_NOT_FOUND);
     vpfh_close(t);
+    // Variable rows: "tax" would be its own index; nothing is created.
+    EXPECT_EQ(vpfh_create(dir.file("tax").c_str(), "L;x;-;ID=I,1,P,-,:T=T,*,N,-,:;", &t),
+              VPFH_BAD_ARGUMENT);
+    vpfh_close(t);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("tax")));
     ASSERT_EQ(vpfh_create(path.c_str(), "L;x;-;ID=I,1,P,-,:T=T,2,N,-,:P=I,2,N,-,:;", &t), VPFH_OK);
     const int32_t two[2] = {1, 2};
     EXPECT_EQ(vpfh_set(t, 0, two, 2), VPFH_BAD_ARGUMENT);

@@ -16,8 +16,11 @@ namespace vpf::handle {
 
 namespace {
 
-// A walk of a sequential read asks the system for this much at a time.
+// A walk that goes on from the window asks the system for this much at a
+// time; a jump elsewhere (a row by number) for less, so that looking up
+// single rows does not read a walk's worth each.
 constexpr size_t window_size = 256 * 1024;
+constexpr size_t jump_size = 16 * 1024;
 constexpr size_t write_buffer_size = 256 * 1024;
 
 // "..", as a whole component, anywhere in the path.
@@ -64,6 +67,11 @@ int open_beneath_by_walk(int directory, const char *path, int flags, mode_t mode
 }
 
 }  // namespace
+
+const char *system_reason(int error, char *text, size_t room) {
+    // The GNU strerror_r: a text of its own or one written into text.
+    return ::strerror_r(error, text, room);
+}
 
 vpfh_status status_of_errno(int error) {
     switch (error) {
@@ -144,8 +152,9 @@ vpfh_status file_window::view(int64_t offset, size_t size, std::span<const unsig
         bytes = {buffer_.data() + (offset - start_), size};
         return VPFH_OK;
     }
-    const size_t want =
-        size_t(std::min<int64_t>(int64_t(std::max(size, window_size)), length_ - offset));
+    const bool goes_on = held_ > 0 && offset >= start_ && offset <= start_ + int64_t(held_);
+    const size_t want = size_t(std::min<int64_t>(
+        int64_t(std::max(size, goes_on ? window_size : jump_size)), length_ - offset));
     buffer_.reserve(want);
     held_ = 0;
     start_ = offset;

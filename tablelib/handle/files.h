@@ -13,6 +13,17 @@
 
 namespace vpf::handle {
 
+// The system's text for an error number, as strerror gives it but safe on
+// any thread; text is room for it that may be used.
+const char *system_reason(int error, char *text, size_t room);
+
+// system_reason with its room, for a message being formatted.
+struct reason_text {
+    explicit reason_text(int error) : text(system_reason(error, room, sizeof room)) {}
+    char room[128];
+    const char *text;
+};
+
 // The status for a system error number met opening or reading a file.
 vpfh_status status_of_errno(int error);
 

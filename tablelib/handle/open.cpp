@@ -46,13 +46,15 @@ vpfh_status open_failure(vpfh_table &table, const open_result &result, const cha
                     "the path leads out of the directory it is opened beneath");
     if (result.status == VPFH_IS_DIRECTORY)
         return fail(table, result.status, path, result.error, "Is a directory");
-    return fail(table, result.status, path, result.error, "%s", std::strerror(result.error));
+    return fail(table, result.status, path, result.error, "%s",
+                vpf::handle::reason_text(result.error).text);
 }
 
 vpfh_status file_length(vpfh_table &table, int fd, const char *path, int64_t &length) {
     struct stat status {};
     if (::fstat(fd, &status) != 0)
-        return fail(table, VPFH_READ_FAILED, path, errno, "%s", std::strerror(errno));
+        return fail(table, VPFH_READ_FAILED, path, errno, "%s",
+                    vpf::handle::reason_text(errno).text);
     length = int64_t(status.st_size);
     return VPFH_OK;
 }
@@ -64,7 +66,8 @@ vpfh_status read_header(vpfh_table &table) {
     int error = 0;
     const char *path = table.path.c_str();
     if (table.window.view(0, 5, start, &error) != VPFH_OK)
-        return fail(table, VPFH_READ_FAILED, path, error, "%s", std::strerror(error));
+        return fail(table, VPFH_READ_FAILED, path, error, "%s",
+                    vpf::handle::reason_text(error).text);
     if (start.size() < 5)
         return fail(table, VPFH_NOT_A_TABLE, path, 0, "the file is too short for a table header");
     const bool msb_first = vpf::order_mark_of(char(start[4])).msb_first != 0;
@@ -76,7 +79,8 @@ vpfh_status read_header(vpfh_table &table) {
                     long(stored));
     std::span<const unsigned char> text;
     if (table.window.view(4, size_t(stored), text, &error) != VPFH_OK)
-        return fail(table, VPFH_READ_FAILED, path, error, "%s", std::strerror(error));
+        return fail(table, VPFH_READ_FAILED, path, error, "%s",
+                    vpf::handle::reason_text(error).text);
     if (text.size() < size_t(stored))
         return fail(table, VPFH_NOT_A_TABLE, path, 0, "the header runs past the file's end");
     // The window's bytes are copied: the window moves on with the rows.
@@ -138,7 +142,8 @@ vpfh_status read_index(vpfh_table &table, const open_request &request, const cha
     std::span<const unsigned char> head;
     int error = 0;
     if (window.view(0, 8, head, &error) != VPFH_OK)
-        return fail(table, VPFH_READ_FAILED, path.c_str(), error, "%s", std::strerror(error));
+        return fail(table, VPFH_READ_FAILED, path.c_str(), error, "%s",
+                    vpf::handle::reason_text(error).text);
     if (head.size() < 8)
         return fail(table, VPFH_INDEX_DAMAGED, path.c_str(), 0, "the index has no header");
     const auto count = int32_t(word_at(head.data(), table.swapping));
@@ -151,7 +156,8 @@ vpfh_status read_index(vpfh_table &table, const open_request &request, const cha
         std::span<const unsigned char> entries;
         const size_t want = size_t(count - n) * 8;
         if (window.view(8 + int64_t(n) * 8, want, entries, &error) != VPFH_OK)
-            return fail(table, VPFH_READ_FAILED, path.c_str(), error, "%s", std::strerror(error));
+            return fail(table, VPFH_READ_FAILED, path.c_str(), error, "%s",
+                        vpf::handle::reason_text(error).text);
         if (entries.size() < 8)
             return fail(table, VPFH_INDEX_DAMAGED, path.c_str(), 0, "the index ends early");
         for (size_t at = 0; at + 8 <= entries.size(); at += 8, ++n) {
@@ -161,6 +167,7 @@ vpfh_status read_index(vpfh_table &table, const open_request &request, const cha
         }
     }
     table.row_count = count;
+    table.index_path = std::move(path);
     return VPFH_OK;
 }
 

@@ -2,6 +2,7 @@
 // file, decoded by the handle's steps into the handle's own block (which
 // grows to the widest row and is then reused), its key triplets decoded
 // into the handle's key array.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -81,8 +82,20 @@ int64_t decode_within(vpfh_table &table, std::span<const unsigned char> bytes,
                               table.row_data.data(), &stop);
 }
 
+// An index entry outside the table's rows: the index is the file named.
+vpfh_status index_damaged(vpfh_table &table, int32_t n, const row_place &place) {
+    fail_row(table, VPFH_INDEX_DAMAGED, n, -1,
+             "row %ld: the index puts it at %lld, %lld bytes, outside the table's rows", long(n),
+             static_cast<long long>(place.offset), static_cast<long long>(place.length));
+    const size_t length = std::min(table.index_path.size(), sizeof table.error.path - 1);
+    std::memcpy(table.error.path, table.index_path.data(), length);
+    table.error.path[length] = '\0';
+    return VPFH_INDEX_DAMAGED;
+}
+
 vpfh_status read_failure(vpfh_table &table, int error) {
-    return fail(table, VPFH_READ_FAILED, table.path.c_str(), error, "%s", std::strerror(error));
+    return fail(table, VPFH_READ_FAILED, table.path.c_str(), error, "%s",
+                vpf::handle::reason_text(error).text);
 }
 
 // Row n, 1 to row_count.  A row whose stored length (from the index or
@@ -94,9 +107,7 @@ vpfh_status load_row(vpfh_table &table, int32_t n) {
     const int64_t file_length = table.window.length();
     if (place.offset < table.header_length || place.length < 0 ||
         place.offset + place.length > file_length)
-        return fail_row(table, VPFH_INDEX_DAMAGED, n, -1,
-                        "row %ld: the index puts it at %lld, %lld bytes, outside the file", long(n),
-                        static_cast<long long>(place.offset), static_cast<long long>(place.length));
+        return index_damaged(table, n, place);
     std::span<const unsigned char> bytes;
     int error = 0;
     if (table.window.view(place.offset, size_t(place.length), bytes, &error) != VPFH_OK)

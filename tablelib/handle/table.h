@@ -62,6 +62,7 @@ struct vpfh_table {
     vpf::handle::descriptor table_file;
     vpf::handle::file_window window;
     vpf::handle::heap_vector<vpf::handle::row_place> index;  // variable rows
+    vpf::handle::heap_string index_path;
     vpf::handle::heap_vector<vpf::column_step> steps;
     uint64_t fixed_room = 0;
     uint64_t room_per_stored_byte = 0;

@@ -141,7 +141,7 @@ void encode_value(row_encoder &out, const column &c, const vpf::column_type &typ
 }
 
 vpfh_status write_failed(vpfh_table &table, int error, const char *path) {
-    fail(table, VPFH_WRITE_FAILED, path, error, "%s", std::strerror(error));
+    fail(table, VPFH_WRITE_FAILED, path, error, "%s", vpf::handle::reason_text(error).text);
     if (table.write_failure == VPFH_OK) table.write_failure = VPFH_WRITE_FAILED;
     return VPFH_WRITE_FAILED;
 }
@@ -156,7 +156,8 @@ vpfh_status create_files(vpfh_table &table, std::string_view definition) {
     const open_result made = open_file(AT_FDCWD, table.path.c_str(), false, true, table.table_file);
     if (made.status != VPFH_OK)
         return fail(table, made.status == VPFH_READ_FAILED ? VPFH_WRITE_FAILED : made.status,
-                    table.path.c_str(), made.error, "%s", std::strerror(made.error));
+                    table.path.c_str(), made.error, "%s",
+                    vpf::handle::reason_text(made.error).text);
     table.table_out.attach(table.table_file.get());
     row_encoder header(table.encoded, table);
     header.word(uint32_t(definition.size()));
@@ -169,7 +170,8 @@ vpfh_status create_files(vpfh_table &table, std::string_view definition) {
     const open_result indexed = open_file(AT_FDCWD, index.c_str(), false, true, table.index_file);
     if (indexed.status != VPFH_OK)
         return fail(table, indexed.status == VPFH_READ_FAILED ? VPFH_WRITE_FAILED : indexed.status,
-                    index.c_str(), indexed.error, "%s", std::strerror(indexed.error));
+                    index.c_str(), indexed.error, "%s",
+                    vpf::handle::reason_text(indexed.error).text);
     table.index_out.attach(table.index_file.get());
     row_encoder start(table.encoded, table);
     start.word(0);
@@ -194,6 +196,11 @@ vpfh_status create(vpfh_table &table, const char *path, const char *definition) 
     if (table.schema.record_length == 0 || table.schema.columns.empty())
         return fail(table, VPFH_BAD_ARGUMENT, path, 0,
                     "the definition defines no column that holds data");
+    // A name ending in the index letter would make the table its own index.
+    if (table.schema.record_length < 0 && index_path_of(table.path) == table.path)
+        return fail(table, VPFH_BAD_ARGUMENT, path, 0,
+                    "a table of variable-length rows whose name ends in 'x' would be its own "
+                    "index");
     table.swapping = (std::endian::native == std::endian::little) == table.schema.msb_first;
     table.pending.resize(table.schema.columns.size());
     const vpfh_status status = create_files(table, text);

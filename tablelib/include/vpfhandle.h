@@ -117,7 +117,8 @@ enum { VPFH_BENEATH = 1u };
  * even when the open fails (then read its vpfh_error_* and close it); it
  * is NULL only when there was no memory for the handle itself, and the
  * status is then VPFH_NO_MEMORY.  A variable-length table whose index is
- * missing opens with VPFH_NOT_FOUND naming the index. */
+ * missing opens with VPFH_NOT_FOUND naming the index, one whose index holds
+ * more or fewer entries than its row count with VPFH_INDEX_DAMAGED. */
 VPFHANDLE_API vpfh_status vpfh_open(const char *path, vpfh_table **table);
 VPFHANDLE_API vpfh_status vpfh_open_ex(const char *path, const vpfh_open_options *options,
                                        vpfh_table **table);
@@ -125,7 +126,8 @@ VPFHANDLE_API vpfh_status vpfh_open_ex(const char *path, const vpfh_open_options
 /* Create a table for writing at path (and its index when its rows are of
  * variable length) from a header definition text ending with ';', as in
  * vpftable.h.  The files are created now and truncated.  *table as for
- * vpfh_open. */
+ * vpfh_open.  A definition that does not parse, or defines no column that
+ * holds data, gives VPFH_BAD_ARGUMENT. */
 VPFHANDLE_API vpfh_status vpfh_create(const char *path, const char *definition, vpfh_table **table);
 
 /* Release everything the handle owns.  For a table being written, complete
@@ -198,7 +200,8 @@ typedef struct vpfh_row vpfh_row;
 VPFHANDLE_API vpfh_status vpfh_next(vpfh_table *table, const vpfh_row **row);
 
 /* Row n (1 to vpfh_row_count); VPFH_BAD_ARGUMENT outside.  The cursor goes
- * on after n. */
+ * on after n.  A row whose index entry points outside the table's rows
+ * gives VPFH_INDEX_DAMAGED (vpfh_next too, and moves past it). */
 VPFHANDLE_API vpfh_status vpfh_row_at(vpfh_table *table, int32_t n, const vpfh_row **row);
 
 /* Put the cursor before row 1 again. */
@@ -250,7 +253,8 @@ VPFHANDLE_API int vpfh_is_null(const vpfh_row *row, int32_t col, int32_t i);
 /* count elements of column col's type (as vpfh_elements gives them; for
  * 'K' vpfh_key, whose width_codes 0 asks for the narrowest widths that
  * fit, and whose ids must fit the widths given).  A fixed column takes
- * exactly its count; for 'T' use vpfh_set_text. */
+ * exactly its count, a variable one any count from 0 (0 is stored as the
+ * count 0); for 'T' use vpfh_set_text. */
 VPFHANDLE_API vpfh_status vpfh_set(vpfh_table *table, int32_t col, const void *elements,
                                    int32_t count);
 

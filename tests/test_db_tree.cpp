@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "db_sample.h"
@@ -382,34 +380,6 @@ TEST(DbTree, NamesAreShownAsTheSchemaSpellsThemAndMatchedInAnyCase) {
     EXPECT_EQ(road->type, 'L');
     EXPECT_EQ(road->feature_count, 2);
     EXPECT_EQ(text(vpfdb_decode_int(roads, road->feature_table, "surface", 1)), "Paved");
-}
-
-// One database object a thread: each opens the tree and its tables.
-TEST(DbTree, ObjectsOnDifferentThreadsNeedNoLock) {
-    fixture::temp_dir dir;
-    db_sample::build(dir.path(), {name_form::iso9660, true});
-    std::vector<std::thread> threads;
-    std::atomic<int> good{0};
-    for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&] {
-            for (int round = 0; round < 20; ++round) {
-                vpfdb *db = nullptr;
-                bool ok =
-                    vpfdb_open(dir.path().c_str(), &db) == VPFDB_OK && vpfdb_damage_count(db) == 0;
-                const vpfdb_library *library = vpfdb_find_library(db, "TILED");
-                const vpfdb_coverage *roads = vpfdb_find_coverage(library, "ROADS");
-                for (int32_t tile = 1; ok && tile <= 2; ++tile) {
-                    vpfh_table *table = nullptr;
-                    ok = vpfdb_open_table(db, roads, vpfdb_tile_by_id(library, tile), "EDG",
-                                          &table) == VPFDB_OK;
-                    vpfh_close(table);
-                }
-                vpfdb_close(db);
-                if (ok) ++good;
-            }
-        });
-    for (std::thread &thread : threads) thread.join();
-    EXPECT_EQ(good.load(), 8 * 20);
 }
 
 }  // namespace

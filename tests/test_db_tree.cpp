@@ -265,6 +265,16 @@ const std::vector<hostile_case> &hostile_cases() {
                            fcs({{"TOWNP", "TOWNP.PFT", "NODE_ID", "END", "ID"}}));
          },
          "column NODE_ID is not in table TOWNP.PFT", 2},
+        {"index_length_short_of_its_row",
+         [](const fs::path &d) {
+             // The first row's entry: its length, after the count, the
+             // header word and the row's offset, made one byte.
+             fixture::byte_string index = fixture::read_file(d / "flat" / "places" / "townp.dox");
+             index[12] = 1;
+             index[13] = index[14] = index[15] = 0;
+             fixture::write_file(d / "flat" / "places" / "townp.dox", index);
+         },
+         "townp.doc: row 0: row 1: read although its stored length 1 is short", 2},
         {"tile_face_pointing_nowhere",
          [](const fs::path &d) {
              replace_table(d / "tiled" / "tileref" / "tileref.aft",

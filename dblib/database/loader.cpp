@@ -117,7 +117,19 @@ bool loader::has_table_below(const opened_place &base, const std::vector<std::st
 
 opened_table loader::open(const opened_place &at, std::string_view name, bool optional) {
     opened_table source = open_table(at.dir, at.entries, at.path, name);
-    if (source.outcome == open_outcome::opened) return source;
+    if (source.outcome == open_outcome::opened) {
+        // What the handle would otherwise drop (a row read although its
+        // stored length disagrees) is damage of the table too.
+        message_places_.push_back({this, source.path});
+        vpfh_set_message_callback(
+            source.handle.get(),
+            [](void *context, vpfh_status, const char *message) {
+                const auto *place = static_cast<const message_place *>(context);
+                place->load->damage(place->path, 0, message);
+            },
+            &message_places_.back());
+        return source;
+    }
     if (optional && source.outcome == open_outcome::not_found && source.reason == "not found")
         return source;
     damage(source.path, 0, source.reason);

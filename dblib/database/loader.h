@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -77,6 +78,12 @@ private:
                                             size_t depth, std::string &reason);
     vpfdb &db_;
     std::map<std::string, std::vector<entry>> listings_;
+    // The tables whose handle's messages are listed as damage.
+    struct message_place {
+        loader *load;
+        std::string path;
+    };
+    std::deque<message_place> message_places_;
 };
 
 // The readers of each level, one a file.

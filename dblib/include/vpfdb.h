@@ -95,8 +95,10 @@ typedef struct vpfdb_extent {
 } vpfdb_extent;
 
 /* One row of a header table, every column as text: numbers in the shortest
- * form that reads back the same, dates as their 20 characters, key
- * triplets as ROW/TILE/EXTERNAL; a null value is NULL. */
+ * form that reads back the same (several separated by blanks), texts and
+ * dates without their trailing blanks, key triplets as ROW/TILE/EXTERNAL
+ * ('-' for an absent id), coordinates as "N positions"; a null value is
+ * NULL. */
 typedef struct vpfdb_field {
     const char *name;
     char type; /* the column's type letter */
@@ -125,10 +127,11 @@ typedef struct vpfdb_coverage vpfdb_coverage;
 typedef struct vpfdb_tile {
     int32_t id;       /* TILEREF.AFT's ID, which feature tables' TILE_ID name */
     const char *name; /* TILE_NAME as stored: "E\J\2" */
-    const char
-        *path;       /* the directory below a coverage, '/'-separated: "e/j/2"; NULL when refused */
-    int32_t face_id; /* FAC_ID; 0 when none */
-    int has_extent;  /* 1 when FBR gave the face's rectangle */
+    /* The name's components joined by '/' ("E/J/2"), each matched on disc
+     * in any of its forms; NULL when the name was refused. */
+    const char *path;
+    int32_t face_id;     /* FAC_ID; 0 when none */
+    int has_extent;      /* 1 when FBR gave the face's rectangle */
     vpfdb_extent extent; /* valid when has_extent */
 } vpfdb_tile;
 

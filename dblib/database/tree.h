@@ -84,4 +84,10 @@ struct vpfdb {
     std::vector<vpfdb_damage> damage;
     std::string error;
     std::map<std::pair<const vpfdb_coverage *, std::string>, const char *> narratives;
+    // Listings for vpfdb_open_table: those of the directories that hold
+    // tile directories, and the last directory a table was opened in.  The
+    // tree is taken as it was when opened.
+    std::map<std::string, std::vector<vpfdb_detail::entry>> listings;
+    std::string last_listed;
+    std::vector<vpfdb_detail::entry> last_listing;
 };

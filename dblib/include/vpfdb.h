@@ -271,7 +271,10 @@ VPFDB_API const vpfdb_tile *vpfdb_tile_by_id(const vpfdb_library *library, int32
  * On failure *table is NULL and vpfdb_error_message names the table and the
  * reason: VPFDB_NOT_FOUND, VPFDB_REFUSED for a name that is no single
  * component or a link out of the tree, VPFDB_TABLE_FAILED when the handle
- * failed to open it (the handle's message is kept). */
+ * failed to open it (the handle's message is kept).  Directories are found
+ * as they were listed when first looked in (the tree is taken not to
+ * change while the object is open); opening the tables of one tile one
+ * after the other lists its directory once. */
 VPFDB_API vpfdb_status vpfdb_open_table(vpfdb *db, const vpfdb_coverage *coverage,
                                         const vpfdb_tile *tile, const char *name,
                                         vpfh_table **table);

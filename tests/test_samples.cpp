@@ -200,7 +200,16 @@ TEST(VpfBuild, ABadRowIsReportedWithItsLineAndLeavesNothingBehind) {
         {"2|Main|1 2 3|64:1,0,0",
          "table.rows:2: column PTS: a coordinate needs 2 numbers: \"1 2 3\""},
         {"2|Main|1 2|64:1,0",
-         "table.rows:2: column KEY: a key triplet is codes:row,tile,ext: \"64:1,0\""},
+         "table.rows:2: column KEY: a key triplet is codes:row,tile,ext or row,tile,ext: "
+         "\"64:1,0\""},
+        {"2|Main|1 2|0x40:300,0,0",
+         "table.rows:2: column KEY: the row id 300 does not fit its size code: it has 1 byte"},
+        {"2|Main|1 2|0x40:-1,0,0",
+         "table.rows:2: column KEY: the row id -1 does not fit its size code: it has 1 byte"},
+        {"2|Main|1 2|0xC0:300,5,9",
+         "table.rows:2: column KEY: the tile id 5 does not fit its size code: it is absent"},
+        {"2|Main|1 2|0x60:1,65536,0",
+         "table.rows:2: column KEY: the tile id 65536 does not fit its size code: it has 2 bytes"},
         {"2|Main|1 2|0x100:1,0,0", "table.rows:2: column KEY: size codes are one byte: \"0x100\""},
     };
     for (const bad_row &c : cases) {
@@ -400,6 +409,66 @@ TEST(VpfBuild, DefinitionMistakesAreNamedForWhatTheyAre) {
     EXPECT_EQ(read_texts(d + "tab").column_description, "No. # 5");
 }
 
+// Key triplets given without size codes are stored in the narrowest widths
+// that hold their ids; given with them, ids that fit are stored as given.
+TEST(VpfBuild, KeyTripletsWithoutSizeCodesTakeTheWidthsThatFit) {
+    fixture::temp_dir dir;
+    ASSERT_EQ(vpfbuild(dir, "L;t;-;ID=I,1,P,Id,-,-,-,:K=K,*,N,-,-,-,-,:;\n",
+                       "1|300,-,9;-,-,70000;0xFC:4294967295,65535,255\n")
+                  .status,
+              0);
+    table_desc table = vpf_open_table(dir.file("tab").c_str(), 1, "rb", nullptr);
+    table_row row = fetch_row(1, table);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row[1].count, 3);
+    // Members of the packed record are compared as copies.
+    key_triplet keys[3];
+    std::memcpy(keys, row[1].data, sizeof keys);
+    EXPECT_EQ(int64_t(keys[0].size_codes), 0x84);
+    EXPECT_EQ(int64_t(keys[0].row_id), 300);
+    EXPECT_EQ(int64_t(keys[0].external_id), 9);
+    EXPECT_EQ(int64_t(keys[1].size_codes), 0x0C);
+    EXPECT_EQ(int64_t(keys[1].external_id), 70000);
+    EXPECT_EQ(int64_t(keys[2].size_codes), 0xFC);
+    EXPECT_EQ(int64_t(keys[2].row_id), -1);
+    EXPECT_EQ(int64_t(keys[2].tile_id), 65535);
+    EXPECT_EQ(int64_t(keys[2].external_id), 255);
+    release_row(row, table);
+    close_table(&table);
+}
+
+// What the library would change of a definition without a word: a name
+// given twice is refused, naming the line and the column, and nothing is
+// written; a description cut to 80 characters, a tab dropped from an item
+// and a count written -1 are built with a warning each.
+TEST(VpfBuild, ADefinitionIsNotChangedWithoutAWord) {
+    fixture::temp_dir dir;
+    const run_result twice = vpfbuild(dir,
+                                      "# two columns named NAME\n"
+                                      "L;t;-;ID=I,1,P,Id,-,-,-,:NAME=T,*,N,-,-,-,-,:\\\n"
+                                      "NAME=I,1,N,-,-,-,-,:;\n",
+                                      "1|a|2\n");
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(twice.errors, "vpfbuild: " + dir.file("table.def") +
+                                ":3: column NAME: the name is given twice (columns 1 and 2)\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "tab"));
+
+    const std::string long_description(81, 'd');
+    const run_result warned =
+        vpfbuild(dir,
+                 "L;t;-;ID=I,1,P,Id,-,-,-,:NAME=T,-1,N,Na\tme,-,-,-,:\\\nP=C,*,N," +
+                     long_description + ",-,-,-,:;\n",
+                 "1|a|1 2\n");
+    EXPECT_EQ(warned.status, 0);
+    const std::string at = "vpfbuild: " + dir.file("table.def");
+    EXPECT_EQ(warned.errors,
+              at + ":1: column NAME: the count -1 is taken for a variable count ('*')\n" + at +
+                  ":1: column NAME: a tab in the description is dropped\n" + at +
+                  ":2: column P: the description has 81 characters; the reader keeps the first "
+                  "80\n");
+    EXPECT_TRUE(fs::exists(dir.path() / "tab"));
+}
+
 TEST(VpfBuild, HelpAndVersionAnswerOnStandardOutput) {
     const program_runner::run_result help = program_runner::run(VPFBUILD_PATH, {"--help"});
     EXPECT_EQ(help.status, 0);
@@ -419,6 +488,7 @@ TEST(VpfBuild, EachFailureIsOneLineWithTheFileAndTheReason) {
     const std::string d = dir.path().string() + "/";
     fixture::write_file(d + "good.def", "L;t;-;ID=I,1,P,Id,-,-,-,:P=C,*,N,Points,-,-,-,:;\n");
     fixture::write_file(d + "good.rows", "1|1 2\n");
+    fixture::write_file(d + "in.x", "1|1 2\n");
     fixture::write_file(d + "badtype.def", "L;t;-;ID=I,1,P,Id,-,-,-,:V=Q,1,N,Value,-,-,-,:;\n");
     fixture::write_file(d + "noid.def", "L;t;-;id=I,1,P,Id,-,-,-,:;\n");
     fixture::write_file(d + "comment.def", "# nothing but a comment\n");
@@ -438,6 +508,10 @@ TEST(VpfBuild, EachFailureIsOneLineWithTheFileAndTheReason) {
         {{d + "good.def", "-x", d + "good.rows", d + "tab"},
          2,
          "vpfbuild: -x: no such option" + usage},
+        {{d + "good.def", d + "good.rows", d + "good.rows"},
+         2,
+         "vpfbuild: " + d + "good.rows: is an input\n"},
+        {{d + "good.def", d + "in.x", d + "in.y"}, 2, "vpfbuild: " + d + "in.x: is an input\n"},
         {{d + "good.def", d + "good.rows", ""},
          2,
          "vpfbuild: the output table's path is empty" + usage},

@@ -334,6 +334,17 @@ TEST(TableTools, AnOutputReplacesItsFileOnlyWhenTheRunDidNotFail) {
         EXPECT_EQ(program_runner::read_text(keep), tables.run(program, {"lev"}).out);
         EXPECT_EQ(std::filesystem::status(keep).permissions(), std::filesystem::perms(0640));
         EXPECT_EQ(names_in(tables.file("")), before) << "nothing left beside the output";
+        // A link keeps pointing where it did; the file it names is replaced.
+        std::filesystem::remove(tables.file("link"));
+        std::filesystem::create_symlink("keep.txt", tables.file("link"));
+        fixture::write_file(keep, std::string_view("kept\n"));
+        EXPECT_EQ(tables.run(program, {"-o", "link", "lfx"}).status, 0);
+        EXPECT_TRUE(std::filesystem::is_symlink(tables.file("link")));
+        EXPECT_EQ(program_runner::read_text(keep), tables.run(program, {"lfx"}).out);
+        std::filesystem::remove(tables.file("link"));
+        // Standard output, here a file, is the stream given, not a file beside it.
+        EXPECT_EQ(tables.run(program, {"-o", "/dev/stdout", "lev"}).out,
+                  tables.run(program, {"lev"}).out);
     }
 }
 
@@ -475,6 +486,62 @@ TEST(TableTools, AShortIndexIsDamageInEveryProgram) {
         }
     }
     EXPECT_EQ(tables.run(TABCOORDS_PATH, {"dmg"}).out, "END");
+}
+
+// A table written by others may give a name twice: JSON keeps every value,
+// the later column under the name with a suffix no column has, and tabinfo
+// says so.
+TEST(TableTools, ANameGivenTwiceKeepsBothValuesInJson) {
+    const table_dir tables;
+    fixture::bytes row;
+    row.i32(1).i32(1).text("a").i32(1).text("b").i32(7).f32(1).f32(2);
+    tool_tables::write_table(
+        tables.file("twice"),
+        "L;Twice;-;ID=I,1,P,Id,-,-,-,:NAME=T,*,N,First,-,-,-,:"
+        "NAME=T,*,N,Second,-,-,-,:NAME_2=I,1,N,Taken,-,-,-,:P=C,1,N,At,-,-,-,:;",
+        false, {row}, true);
+    EXPECT_EQ(tables.run(TABDUMP_PATH, {"--format", "jsonl", "twice"}).out,
+              "{\"row\":1,\"ID\":1,\"NAME\":\"a\",\"NAME_3\":\"b\",\"NAME_2\":7,\"P\":[1,2]}\n");
+    EXPECT_NE(tables.run(TABDUMP_PATH, {"--format", "geojson", "twice"})
+                  .out.find("\"properties\":{\"NAME\":\"a\",\"NAME_3\":\"b\",\"NAME_2\":7}"),
+              std::string::npos);
+    EXPECT_EQ(tables.run(TABDUMP_PATH, {"--format", "csv", "twice"}).out.substr(0, 22),
+              "ID,NAME,NAME,NAME_2,P\r");
+    const run_result info = tables.run(TABINFO_PATH, {"twice"});
+    EXPECT_EQ(info.status, 0);
+    EXPECT_NE(info.out.find("\nrepeated name: column 2 is named NAME too; JSON names it NAME_3\n"),
+              std::string::npos)
+        << info.out;
+}
+
+// A table cut short names its first ten damaged rows one by one and the
+// rest in one line at the end, once for tabplot's two walks too.
+TEST(TableTools, ATableCutShortNamesTenDamagedRowsThenCountsTheRest) {
+    const table_dir tables;
+    for (const int rows : {13, 1020}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        std::vector<fixture::bytes> made;
+        for (int n = 1; n <= rows; ++n)
+            made.push_back(fixture::bytes().i32(n).i32(1).f32(1).f32(2));
+        tool_tables::write_table(tables.file("cut"),
+                                 "L;Cut;-;ID=I,1,P,Id,-,-,-,:P=C,*,N,At,-,-,-,:;", false, made,
+                                 true);
+        fixture::byte_string table = fixture::read_file(tables.file("cut"));
+        table.resize(table.size() - size_t(rows - 2) * 16);  // rows 3 on are gone
+        fixture::write_file(tables.file("cut"), table);
+        const std::string summary =
+            rows == 13 ? ": cut: 1 more row could not be read (row 13)\n"
+                       : ": cut: 1,008 more rows could not be read (rows 13 to 1,020)\n";
+        for (const char *program : {TABDUMP_PATH, TABINFO_PATH, TABPLOT_PATH}) {
+            const std::string name = name_of(program);
+            const run_result result = tables.run(program, {"cut"});
+            EXPECT_EQ(result.status, 2) << name;
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 11) << result.err;
+            EXPECT_EQ(result.err.rfind(name + ": cut: row 3: ", 0), 0u) << result.err;
+            EXPECT_NE(result.err.find(name + ": cut: row 12: "), std::string::npos) << result.err;
+            EXPECT_TRUE(result.err.ends_with(name + summary)) << result.err;
+        }
+    }
 }
 
 // A file that is not a table: the reason says so, and nothing is written.

@@ -636,3 +636,49 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, WriteLongRows, ::testing::Values(false, tru
                          [](const auto &info) { return info.param ? "msb" : "lsb"; });
 
 }  // namespace
+
+namespace {
+
+// An id the width its size code gives cannot hold is refused with the row:
+// stored, it would be cut to its low bytes, or left out.
+TEST_F(WriteRows, AKeyIdWiderThanItsSizeCodeRefusesTheRow) {
+    struct key_case {
+        key_triplet key;
+        long shown;
+    };
+    const key_case refused[] = {
+        {{0x40, 300, 0, 0}, 300},     {{0x40, -1, 0, 0}, -1}, {{0xC0, 300, 5, 9}, 5},
+        {{0x60, 1, 65536, 0}, 65536}, {{0xC8, 7, 0, -2}, -2},
+    };
+    for (const key_case &c : refused) {
+        hand_table table({{"ID", 'I', 1}, {"KEYS", 'K', -1}});
+        table.open_files(true);
+        owned_row row(table.desc());
+        const int32_t id = 1;
+        const key_triplet keys[2] = {{0xFC, 1, 2, 3}, c.key};
+        ASSERT_EQ(store_field(0, row.get(), table.desc(), &id, 1), 0);
+        ASSERT_EQ(store_field(1, row.get(), table.desc(), keys, 2), 0);
+        const size_t said_before = messages().size();
+        EXPECT_EQ(write_next_row(row.get(), &table.desc()), -1);
+        EXPECT_EQ(messages().substr(said_before),
+                  "\nwrite_next_row: key id < " + std::to_string(c.shown) +
+                      " > does not fit its size code in column < KEYS >");
+        EXPECT_EQ(table.desc().row_count, 0);
+        EXPECT_EQ(table.table_bytes(),
+                  fixture::byte_string(std::begin(hand_table::table_start_bytes),
+                                       std::end(hand_table::table_start_bytes)));
+    }
+    hand_table table({{"ID", 'I', 1}, {"KEY", 'K', 1}});
+    table.open_files(false);
+    owned_row row(table.desc());
+    const int32_t id = 1;
+    const key_triplet widest = {0xFC, -1, 65535, 255};
+    ASSERT_EQ(store_field(0, row.get(), table.desc(), &id, 1), 0);
+    ASSERT_EQ(store_field(1, row.get(), table.desc(), &widest, 1), 0);
+    const size_t said_before = messages().size();
+    EXPECT_EQ(write_next_row(row.get(), &table.desc()), 0);
+    EXPECT_EQ(messages().size(), said_before);
+    byte_swap_active = 0;
+}
+
+}  // namespace

@@ -123,6 +123,7 @@ prepared_definition prepare_definition(std::string_view path, std::string_view c
         return prepared;
     }
     for (size_t n = first; n <= last; ++n) prepared.text += lines[n] + '\n';
+    prepared.first_line = long(first) + 1;
     return prepared;
 }
 

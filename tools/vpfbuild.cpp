@@ -31,7 +31,9 @@
 //     C B  coordinates "x y", separated by ';'
 //     Z Y  coordinates "x y z", separated by ';'
 //     K    key triplets "codes:row,tile,ext", separated by ';'; codes is the
-//          size_codes byte in decimal or as 0x.., the ids are decimal
+//          size_codes byte in decimal or as 0x.., the ids are decimal and
+//          must fit the widths it gives; or "row,tile,ext", each id in the
+//          narrowest width that holds it, "-" for an id left out
 //     X    nothing: the field stays empty
 //
 // An empty field is an empty value for a variable-count column (a text or
@@ -69,6 +71,7 @@
 #include <vector>
 
 #include "column_types.h"
+#include "definition_check.h"
 #include "definition_text.h"
 #include "dump/staged_output.h"
 #include "latin1_text.h"
@@ -208,19 +211,59 @@ int32_t key_id(std::string_view text) {
     return static_cast<int32_t>(static_cast<uint32_t>(id));
 }
 
+constexpr const char *id_names[3] = {"row", "tile", "external"};
+
+// The 2-bit size code of the narrowest width that holds id (ids of one and
+// two bytes are stored without a sign).
+unsigned narrowest_code(int32_t id) {
+    const auto unsigned_id = static_cast<uint32_t>(id);
+    return unsigned_id <= 0xFFu ? 1u : unsigned_id <= 0xFFFFu ? 2u : 3u;
+}
+
+// An id the width its size code gives cannot hold would be stored cut, or
+// not at all: refused, not changed.
+void check_width(unsigned char codes, int k, int64_t id) {
+    const unsigned code = (unsigned(codes) >> (6 - 2 * k)) & 3u;
+    const int64_t highest[4] = {0, 0xFF, 0xFFFF, int64_t(UINT32_MAX)};
+    const int64_t lowest = code == 3 ? int64_t(INT32_MIN) : 0;
+    if (id >= lowest && id <= highest[code]) return;
+    const std::string width = code == 0   ? "is absent"
+                              : code == 1 ? "has 1 byte"
+                              : code == 2 ? "has 2 bytes"
+                                          : "has 4 bytes";
+    throw bad_input(std::string("the ") + id_names[k] + " id " + std::to_string(id) +
+                    " does not fit its size code: it " + width);
+}
+
+// "codes:row,tile,ext", each id checked against the width its code gives;
+// or "row,tile,ext" with each id stored in the narrowest width that holds
+// it, "-" for an id left out.
+key_triplet parse_key_triplet(std::string_view item) {
+    const size_t colon = item.find(':');
+    const std::vector<std::string_view> ids =
+        split(colon == std::string_view::npos ? item : item.substr(colon + 1), ',');
+    if (ids.size() != 3) {
+        throw bad_input("a key triplet is codes:row,tile,ext or row,tile,ext: \"" +
+                        std::string(item) + "\"");
+    }
+    const bool given_codes = colon != std::string_view::npos;
+    unsigned char codes = given_codes ? size_codes(item.substr(0, colon)) : 0;
+    int32_t stored[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        if (!given_codes && ids[size_t(k)] == "-") continue;
+        stored[k] = key_id(ids[size_t(k)]);
+        if (given_codes)
+            check_width(codes, k, number<int64_t>(ids[size_t(k)]));
+        else
+            codes = static_cast<unsigned char>(codes | narrowest_code(stored[k]) << (6 - 2 * k));
+    }
+    return key_triplet{codes, stored[0], stored[1], stored[2]};
+}
+
 parsed_value parse_key_triplets(std::string_view field) {
     parsed_value value;
     for (std::string_view item : split(field, ';')) {
-        const size_t colon = item.find(':');
-        const std::vector<std::string_view> ids = colon == std::string_view::npos
-                                                      ? std::vector<std::string_view>{}
-                                                      : split(item.substr(colon + 1), ',');
-        if (ids.size() != 3) {
-            throw bad_input("a key triplet is codes:row,tile,ext: \"" + std::string(item) + "\"");
-        }
-        key_triplet triplet{size_codes(item.substr(0, colon)), key_id(ids[0]), key_id(ids[1]),
-                            key_id(ids[2])};
-        value.append(triplet);
+        value.append(parse_key_triplet(item));
         ++value.count;
     }
     return value;
@@ -406,6 +449,19 @@ private:
 
 std::string system_error(const std::string &path) { return path + ": " + std::strerror(errno); }
 
+// What the library would change of the definition without a word: a name
+// given twice is refused, the rest warned of on the standard error stream.
+// file holds the definition from the file's line first_line on.
+void check_definition_text(const char *path, FILE *file, long first_line) {
+    for (const vpfbuild::definition_note &note : vpfbuild::check_definition(file)) {
+        const long line = note.line + first_line - 1;
+        const std::string where = std::string(path) + ":" + std::to_string(line) + ": " +
+                                  (note.column.empty() ? "" : "column " + note.column + ": ");
+        if (note.refused) throw bad_input(where + note.reason);
+        std::fprintf(stderr, "vpfbuild: %s%s\n", where.c_str(), note.reason.c_str());
+    }
+}
+
 // The whole file, or the system's reason why it cannot be read.
 std::string read_file(const char *path) {
     FILE *file = std::fopen(path, "rb");
@@ -430,6 +486,15 @@ char *read_definition(const char *path, library_messages &messages, bool raw) {
     if (file == nullptr) throw bad_input(std::string("temporary file: ") + std::strerror(errno));
     std::fwrite(prepared.text.data(), 1, prepared.text.size(), file);
     char *definition = read_text_defstr(file, messages.stream());
+    if (definition != nullptr) {
+        try {
+            check_definition_text(path, file, prepared.first_line);
+        } catch (...) {
+            std::free(definition);
+            std::fclose(file);
+            throw;
+        }
+    }
     std::fclose(file);
     (void)messages.take();  // its own words, "No definition string", say less than these
     if (definition == nullptr) {
@@ -623,6 +688,13 @@ int main(int argc, char **argv) {
     if (line.operands[2][0] == '\0') {
         std::fprintf(stderr, "vpfbuild: the output table's path is empty; %s\n", usage);
         return 2;
+    }
+    // The table, or its index, put over the definition or the rows.
+    for (const std::string &written : {std::string(argv[3]), index_path_of(argv[3])}) {
+        if (dump::same_file(written, argv[1]) || dump::same_file(written, argv[2])) {
+            std::fprintf(stderr, "vpfbuild: %s: is an input\n", written.c_str());
+            return 2;
+        }
     }
     try {
         return build(line.operands[0], line.operands[1], line.operands[2], line.raw);

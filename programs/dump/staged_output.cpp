@@ -32,6 +32,12 @@ bool exists_as_other_than_regular(const std::string &path) {
     return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
+// /dev/stdout and its kin name a stream the program was given, whatever
+// file lies behind it: that stream is written, never a file beside it.
+bool names_a_given_stream(const std::string &path) {
+    return path.starts_with("/dev/") || path.starts_with("/proc/");
+}
+
 // The names in a directory, the given one last.
 std::vector<std::string> names_in(const std::string &directory, const std::string &last) {
     std::vector<std::string> names;
@@ -59,6 +65,10 @@ void take_mode(const std::string &staged, const std::string &replaced) {
 }  // namespace
 
 staged_output::staged_output(const std::string &target) {
+    if (names_a_given_stream(target)) {
+        path_ = target;
+        return;
+    }
     const std::string real = followed(target);
     const size_t slash = real.rfind('/');
     directory_ = slash == std::string::npos ? "" : real.substr(0, slash + 1);

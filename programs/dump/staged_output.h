@@ -6,9 +6,9 @@
 // that name (a table and its index) makes them there too; commit moves
 // every file of that directory over the file of the same name beside the
 // target.  A target that exists and is not a regular file (a device, a
-// FIFO, /dev/stdout) is written in place, and never removed or renamed
-// over.  A symbolic link keeps pointing where it did: the file it names is
-// replaced.
+// FIFO), or a path under /dev or /proc (/dev/stdout, whatever it leads
+// to), is written in place, and never removed or renamed over.  A symbolic link keeps pointing
+// where it did: the file it names is replaced.
 #pragma once
 
 #include <string>

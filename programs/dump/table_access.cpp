@@ -156,6 +156,38 @@ open_table::open_table(const program &tool, const table_input &input, library_me
                            : open_failure_reason(input.file()));
 }
 
+void damaged_row_reports::add(int64_t n) {
+    ++count_;
+    last_ = n;
+    if (damage_ == damaged_rows::report && count_ <= named) {
+        report_damaged_row(tool_, path_, n, messages_);
+        return;
+    }
+    (void)messages_.take_last();
+    if (count_ == named + 1) first_unnamed_ = n;
+}
+
+void damaged_row_reports::finish() const {
+    if (damage_ != damaged_rows::report || count_ <= named) return;
+    const int64_t more = count_ - named;
+    std::string line =
+        grouped(more) + (more == 1 ? " more row" : " more rows") + " could not be read (";
+    line += more == 1 ? "row " + grouped(last_)
+                      : "rows " + grouped(first_unnamed_) + " to " + grouped(last_);
+    tool_.report(path_, line + ")");
+}
+
+std::string grouped(int64_t number) {
+    const std::string digits = std::to_string(number);
+    const size_t sign = number < 0 ? 1 : 0;
+    std::string text(digits, 0, sign);
+    for (size_t i = sign; i < digits.size(); ++i) {
+        if (i > sign && (digits.size() - i) % 3 == 0) text.push_back(',');
+        text.push_back(digits[i]);
+    }
+    return text;
+}
+
 void report_damaged_row(const program &tool, std::string_view path, int64_t n,
                         library_messages &messages) {
     std::string reason = messages.take_last();

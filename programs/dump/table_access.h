@@ -90,10 +90,41 @@ std::string index_shortfall(const std::string &path, const table_desc &table);
 void report_damaged_row(const program &tool, std::string_view path, int64_t n,
                         library_messages &messages);
 
+// The damaged rows of one walk, said so that a table cut short does not
+// flood the console: the first ten one by one, as they are met, and the
+// rest in one line at the end, "PATH: 52,169 more rows could not be read
+// (rows 10,012 to 62,180)".  On a second walk over rows already reported,
+// nothing is said.
+class damaged_row_reports {
+public:
+    static constexpr int64_t named = 10;
+
+    damaged_row_reports(const program &tool, std::string_view path, library_messages &messages,
+                        damaged_rows damage)
+        : tool_(tool), path_(path), messages_(messages), damage_(damage) {}
+
+    void add(int64_t n);
+    // Says the rows not named, if any.
+    void finish() const;
+    bool any() const { return count_ > 0; }
+
+private:
+    const program &tool_;
+    std::string_view path_;
+    library_messages &messages_;
+    damaged_rows damage_;
+    int64_t count_ = 0;
+    int64_t first_unnamed_ = 0;
+    int64_t last_ = 0;
+};
+
+// 52169 as "52,169".
+std::string grouped(int64_t number);
+
 // Gives visit(n, row) every row of range that can be read, in order, until
 // it answers false; a row that cannot be read is reported ("PATH: row N:
-// reason") and skipped.  Returns status::damaged when any was skipped or
-// the index loses rows, else status::complete.
+// reason", the first ten, then a count of the rest at the end) and skipped.  Returns
+// status::damaged when any was skipped or the index loses rows, else status::complete.
 template <typename Visit>
 status walk_rows(const program &tool, const open_table &source, row_range range,
                  library_messages &messages, Visit &&visit,
@@ -101,13 +132,11 @@ status walk_rows(const program &tool, const open_table &source, row_range range,
     const table_desc &table = source.table();
     const int64_t last = range.last < table.row_count ? range.last : table.row_count;
     status outcome = source.index_damage();
+    damaged_row_reports damaged(tool, source.path(), messages, damage);
     for (int64_t n = range.first; n <= last; ++n) {
         table_row row = fetch_row(int32_t(n), table);
         if (row == nullptr) {
-            if (damage == damaged_rows::report)
-                report_damaged_row(tool, source.path(), n, messages);
-            else
-                (void)messages.take_last();
+            damaged.add(n);
             outcome = status::damaged;
             continue;
         }
@@ -115,6 +144,7 @@ status walk_rows(const program &tool, const open_table &source, row_range range,
         release_row(row, table);
         if (!go_on) break;
     }
+    damaged.finish();
     return outcome;
 }
 

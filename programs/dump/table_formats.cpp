@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dump/column_names.h"
 #include "dump/value_format.h"
 #include "numbers/numbers.h"
 #include "vpftypes.h"
@@ -128,13 +129,15 @@ void table_writer::begin_table(std::string_view path, const table_desc &table,
     layout_ = layout;
     shown_.clear();
     properties_.clear();
+    // JSON keys must differ: a name given twice keeps both values.
+    const std::vector<std::string> keys = unique_column_names(table);
     for (const int32_t c : layout_.columns) {
         const column_def &column = table.columns[c];
         if (format_ == dump_format::text)
             shown_.push_back(
                 shown(c, utf8_text(column.column_name, form_) + " (" + column.type_code + ")"));
         else
-            shown_.push_back(shown(c, ',' + json_quoted(column.column_name) + ':'));
+            shown_.push_back(shown(c, ',' + json_quoted(keys[size_t(c)]) + ':'));
         if (c != layout_.id && c != layout_.geometry) {
             // The first property's label begins the object: no comma.
             std::string label = shown_.back().label.substr(0, shown_.back().label_length);

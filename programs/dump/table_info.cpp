@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "dump/column_names.h"
 #include "dump/text_encoding.h"
 #include "numbers/numbers.h"
 
@@ -92,6 +93,19 @@ void write_columns_text(output &out, const table_desc &table) {
                 write_padded(out, row[i], widths[i] + 2);
         }
         out.character('\n');
+    }
+}
+
+// A name given twice is said once for each later column, with the key
+// tabdump's JSON gives that column.
+void write_repeated_names(output &out, const table_desc &table) {
+    const std::vector<std::string> keys = unique_column_names(table);
+    for (int32_t c = 0; c < table.column_count; ++c) {
+        if (keys[size_t(c)] == table.columns[c].column_name) continue;
+        write_line(out, "repeated name",
+                   "column " + std::to_string(c) + " is named " +
+                       utf8_text(table.columns[c].column_name) + " too; JSON names it " +
+                       utf8_text(keys[size_t(c)]));
     }
 }
 
@@ -248,6 +262,7 @@ void write_table_text(output &out, const table_desc &table, const table_facts &f
     write_line(out, "row count", std::to_string(table.row_count));
     write_line(out, "columns", std::to_string(table.column_count));
     write_columns_text(out, table);
+    write_repeated_names(out, table);
     if (facts.scanned)
         for (const column_extent &e : facts.extents) write_extent_text(out, table, e);
 }

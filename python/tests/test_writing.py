@@ -18,6 +18,7 @@ from conftest import (
     make_every_type,
     make_fixed,
 )
+from table_bytes import Bytes, write_table
 
 
 @pytest.mark.parametrize("kind", ["every type", "fixed"])
@@ -187,3 +188,25 @@ def test_a_table_takes_the_place_of_the_old_one_only_when_whole(tmp_path):
     assert sorted(p.name for p in tmp_path.iterdir()) == ["edg", "edx"]
     with vpftable.open(path) as reread:
         assert [row["ID"] for row in reread] == [1, 2]
+    # A writer dropped open completes its table, as a close does.
+    writer = vpftable.create(path, definition)
+    writer.append([7, [(1, 2)]])
+    del writer
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["edg", "edx"]
+    with vpftable.open(path) as reread:
+        assert [row["ID"] for row in reread] == [7]
+
+
+def test_a_name_given_twice_is_refused_and_read_back_under_a_suffix(tmp_path):
+    """The writer refuses a definition that names a column twice and makes
+    no file; a table written by others with such names keeps every value,
+    the later one under the name suffixed _2."""
+    twice = "L;t;-;ID=I,1,P,Id,-,-,-,:NAME=T,*,N,-,-,-,-,:NAME=I,1,N,-,-,-,-,:;"
+    with pytest.raises(ValueError, match=r"column NAME: the name is given twice \(columns 1 and 2\)"):
+        vpftable.create(tmp_path / "tab", twice)
+    assert list(tmp_path.iterdir()) == []
+    row = Bytes().i32(1).i32(1).text("a").i32(7).data
+    path = write_table(tmp_path, "tab", twice, [bytes(row)])
+    with vpftable.open(path) as table:
+        assert [column.name for column in table.columns] == ["ID", "NAME", "NAME"]
+        assert dict(table[1]) == {"ID": 1, "NAME": "a", "NAME_2": 7}

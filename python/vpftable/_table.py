@@ -66,7 +66,7 @@ class _Layout:
 
     def __init__(self, columns: list[Column], geometry_position: Optional[int]) -> None:
         self.columns = columns
-        self.names = [column.name for column in columns]
+        self.names = _unique_names([column.name for column in columns])
         self.positions: dict[str, int] = {}
         for position, name in enumerate(self.names):
             self.positions.setdefault(name, position)
@@ -81,6 +81,27 @@ class _Layout:
             for position, column in enumerate(columns)
             if position not in (self.id_position, geometry_position) and has_json_value(column)
         ]
+
+
+def _unique_names(names: list[str]) -> list[str]:
+    """The names as keys that differ: a name given again (by a table written
+    by others) is suffixed _2, _3, ..., so that every value is kept."""
+    taken = set(names)
+    unique: list[str] = []
+    seen: dict[str, int] = {}
+    for name in names:
+        times = seen.get(name, 0) + 1
+        seen[name] = times
+        if times == 1:
+            unique.append(name)
+            continue
+        key = f"{name}_{times}"
+        while key in taken:
+            times += 1
+            key = f"{name}_{times}"
+        taken.add(key)
+        unique.append(key)
+    return unique
 
 
 class Row(Mapping[str, Any]):

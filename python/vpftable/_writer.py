@@ -7,13 +7,14 @@ import math
 import operator
 import os
 import struct
+import warnings
 from collections.abc import Mapping, Sequence
 from typing import Any, Optional, Union
 
 import numpy as np
 
 from . import _vpftable
-from ._errors import NotATableError
+from ._errors import NotATableError, TableWarning
 from ._staging import Staging
 from ._table import NULL_INT, NULL_SHORT, PathLike, _message_text, _open_error, _warn
 from ._types import Column
@@ -310,8 +311,14 @@ class Writer:
             self.close()
 
     def __del__(self) -> None:
-        if getattr(self, "_staging", None) is not None and not self.closed:
-            self.discard()
+        # A writer dropped open completes its table, as one closed does
+        # (with a warning when the rows did not reach the files).
+        if getattr(self, "_staging", None) is None or self.closed:
+            return
+        try:
+            self.close()
+        except OSError as error:
+            warnings.warn(str(error), TableWarning, stacklevel=2)
 
     def __repr__(self) -> str:
         state = "closed " if self.closed else ""
@@ -322,8 +329,8 @@ def create(path: PathLike, definition: str) -> Writer:
     """Creates a table from a header definition text, the one the library
     takes (``L;description;narrative;ID=I,1,P,Row Identifier,-,-,-,:...;``,
     ending with ';').  A definition the library rejects raises
-    NotATableError and creates no file; a file that cannot be created
-    raises OSError.
+    NotATableError and creates no file, and so does a column name given
+    twice (ValueError); a file that cannot be created raises OSError.
 
     The table and its index are written beside ``path`` and take the place
     of the files there only when :meth:`Writer.close` completes them; an
@@ -351,5 +358,17 @@ def create(path: PathLike, definition: str) -> Writer:
         if error == _vpftable.NOT_A_TABLE:
             raise NotATableError(os.fsdecode(encoded), _message_text(messages))
         raise _open_error(encoded, error, staging.public_name(error_path), messages)
+    names = [definition[0] for definition in writer.columns()]
+    for position, name in enumerate(names):
+        if name in names[:position]:
+            try:
+                writer.close()
+            except OSError:
+                pass
+            staging.abandon()
+            first = names.index(name)
+            raise ValueError(
+                f"column {name}: the name is given twice (columns {first} and {position})"
+            )
     _warn(messages, stacklevel=2)
     return Writer(writer, os.fsdecode(encoded), staging)

@@ -444,7 +444,9 @@ VPFTABLE_API void clear_field(int32_t field, table_row row, table_desc table);
  * one null element of the other types.  Returns 0 and counts the row in row_count.
  * Returns -1 without a message for no table, or no row where there are
  * columns; with a message on error_stream for a value of an unknown type,
- * a wrong count or no data (nothing is written then), a table file that
+ * a wrong count or no data, a key triplet with an id its size code cannot
+ * hold (an absent id that is not 0, one of one or two bytes beyond 255 or
+ * 65535 or below 0; nothing is written then), a table file that
  * cannot take the row, or a failed write.
  * The row is gathered whole and handed to the table file's stream in one
  * transfer, and its index entry in another; the files are written through

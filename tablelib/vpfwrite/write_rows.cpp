@@ -13,6 +13,7 @@
 // not everything reached the files.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "column_types.h"
 #include "internal.h"
@@ -29,7 +30,7 @@ struct planned_value {
     int64_t bytes;      // what the value adds to the row's length
 };
 
-enum class fault { none, no_such_type, bad_count, no_data };
+enum class fault { none, no_such_type, bad_count, no_data, key_too_wide };
 
 int32_t stored_triplets_size(const unsigned char *triplets, int32_t count) {
     int32_t bytes = 0;
@@ -37,6 +38,29 @@ int32_t stored_triplets_size(const unsigned char *triplets, int32_t count) {
         bytes += vpf::key_triplet_size(triplets[size_t(i) * sizeof(key_triplet)]);
     }
     return bytes;
+}
+
+// Whether an id fits the width its 2-bit code gives: ids of one and two
+// bytes are stored without a sign, an absent id is 0.
+constexpr bool id_fits(int32_t id, unsigned code) {
+    switch (vpf::id_width(code)) {
+        case 0: return id == 0;
+        case 1: return uint32_t(id) <= 0xFFu;
+        case 2: return uint32_t(id) <= 0xFFFFu;
+        default: return true;
+    }
+}
+
+// The first id of the triplets that its size code cannot hold, if any.
+std::optional<int32_t> too_wide_id(const unsigned char *triplets, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        key_triplet value;
+        std::memcpy(&value, triplets + size_t(i) * sizeof value, sizeof value);
+        const int32_t ids[3] = {value.row_id, value.tile_id, value.external_id};
+        for (int k = 0; k < 3; ++k)
+            if (!id_fits(ids[k], unsigned(value.size_codes) >> (6 - 2 * k))) return ids[k];
+    }
+    return std::nullopt;
 }
 
 fault check_value(const column_def &column, const field_value &field) {
@@ -52,6 +76,10 @@ fault check_value(const column_def &column, const field_value &field) {
     const int32_t elements = variable ? field.count : column.element_count;
     if (elements > 0 && field.data == nullptr && type->no_memory != vpf::on_no_memory::no_data)
         return fault::no_data;
+    // A triplet would be stored with its id cut to the width, or without it.
+    if (type->form == vpf::value_form::key_triplets && elements > 0 &&
+        too_wide_id(static_cast<const unsigned char *>(field.data), elements))
+        return fault::key_too_wide;
     return fault::none;
 }
 
@@ -101,6 +129,16 @@ void report_fault(fault problem, const column_def &column, const field_value &fi
         case fault::no_data:
             std::fprintf(out, "\nwrite_next_row: no data in column < %s >", column.column_name);
             break;
+        case fault::key_too_wide: {
+            const int32_t elements = column.element_count < 0 ? field.count : column.element_count;
+            const int32_t id =
+                too_wide_id(static_cast<const unsigned char *>(field.data), elements).value_or(0);
+            std::fprintf(out,
+                         "\nwrite_next_row: key id < %ld > does not fit its size code in column "
+                         "< %s >",
+                         long(id), column.column_name);
+            break;
+        }
         case fault::none: break;
     }
 }

@@ -167,6 +167,7 @@ void open_table::describe() {
         def.type_code = info.type;
         def.element_count = info.count;
         def.narrative_name = kept(info.narrative);
+        if (info.type == 'K') key_columns_.push_back(c);
     }
     copy_item(schema_.table_name, sizeof schema_.table_name, vpfh_table_name(handle_));
     copy_item(schema_.table_description, sizeof schema_.table_description,
@@ -196,26 +197,26 @@ table_row open_table::row(int64_t n, std::string &reason) const {
         reason = row_failure_reason(handle_, n);
         return nullptr;
     }
-    keys_.clear();
-    for (int32_t c = 0; c < schema_.column_count; ++c) {
+    field_value *fields = fields_.data();
+    for (int32_t c = 0; c < schema_.column_count; ++c)
+        fields[c] = field_value{vpfh_count(row, c), const_cast<void *>(vpfh_elements(row, c))};
+    if (!key_columns_.empty()) pack_keys();
+    return fields;
+}
+
+void open_table::pack_keys() const {
+    size_t total = 0;
+    for (const int32_t c : key_columns_) total += size_t(fields_[size_t(c)].count);
+    if (keys_.size() < total) keys_.resize(total);
+    key_triplet *at = keys_.data();
+    for (const int32_t c : key_columns_) {
         field_value &field = fields_[size_t(c)];
-        field.count = vpfh_count(row, c);
-        field.data = const_cast<void *>(vpfh_elements(row, c));
-        if (columns_[size_t(c)].type_code == 'K' && field.data != nullptr) {
-            const auto *keys = static_cast<const vpfh_key *>(field.data);
-            for (int32_t i = 0; i < field.count; ++i) keys_.push_back(packed(keys[i]));
-        }
+        if (field.data == nullptr) continue;
+        const auto *keys = static_cast<const vpfh_key *>(field.data);
+        for (int32_t i = 0; i < field.count; ++i) at[i] = packed(keys[i]);
+        field.data = at;
+        at += field.count;
     }
-    if (keys_.empty()) return fields_.data();
-    // Pointed to once every key is in place, as the array may have moved.
-    size_t at = 0;
-    for (int32_t c = 0; c < schema_.column_count; ++c) {
-        field_value &field = fields_[size_t(c)];
-        if (columns_[size_t(c)].type_code != 'K' || field.data == nullptr) continue;
-        field.data = &keys_[at];
-        at += size_t(field.count);
-    }
-    return fields_.data();
 }
 
 table_row open_table::classic_row(int64_t n, std::string &reason) const {

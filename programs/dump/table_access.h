@@ -94,12 +94,15 @@ private:
     // Reports an index that loses rows of file, and keeps the damage.
     void note_index_shortfall(const program &tool, const std::string &file, damaged_rows damage);
     table_row classic_row(int64_t n, std::string &reason) const;
+    // The handle's key triplets of the row in fields_, packed for the formats.
+    void pack_keys() const;
 
     vpfh_table *handle_ = nullptr;
     table_desc schema_{};
     std::vector<column_def> columns_;
     std::vector<std::string> texts_;  // the columns' names and items that schema_ points to
     mutable std::vector<field_value> fields_;
+    std::vector<int32_t> key_columns_;
     mutable std::vector<key_triplet> keys_;
     table_desc classic_{};
     mutable table_row classic_row_ = nullptr;

@@ -528,12 +528,13 @@ TEST(VpfBuild, EachFailureIsOneLineWithTheFileAndTheReason) {
              "with ';'\n"},
         {{d + "badtype.def", d + "good.rows", d + "tab"},
          1,
-         "vpfbuild: " + d + "badtype.def: header definition rejected: no such type < Q >\n"},
+         "vpfbuild: " + d +
+             "badtype.def:1: column V: no such type 'Q': a column's type is one of T, I, S, F, "
+             "R, D, C, Z, B, Y, K and X\n"},
         {{d + "noid.def", d + "good.rows", d + "tab"},
          1,
          "vpfbuild: " + d +
-             "noid.def: header definition rejected: No 'ID' in header definition. Please fix "
-             "input text header file.\n"},
+             "noid.def: header definition rejected: the header's first column is not ID\n"},
         {{d + "nocolumns.def", d + "good.rows", d + "tab"},
          1,
          "vpfbuild: " + d + "nocolumns.def: the header definition has no columns\n"},

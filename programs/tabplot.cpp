@@ -107,6 +107,7 @@ void each_line(const table_desc &table, table_row row, const std::vector<int32_t
 
 status add_extent(const dump::program &tool, const dump::open_table &source,
                   const std::vector<int32_t> &columns, dump::extent &box) {
+    source.fill_only(columns);
     return dump::walk_rows(tool, source, dump::row_range{}, [&](int64_t, table_row row) {
         each_line(source.table(), row, columns, [&](char type, const field_value &value) {
             dump::for_each_position(type, value,
@@ -180,6 +181,7 @@ status draw_table(const dump::program &tool, const table_plan &plan, bool walked
     if (!source.is_open()) return status::failed;
     const table_desc &table = source.table();
     const std::vector<int32_t> columns = dump::coordinate_columns(table);
+    source.fill_only(columns);
     drawing.begin_table(plan.title);
     status outcome = status::complete;
     {

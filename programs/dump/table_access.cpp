@@ -168,6 +168,7 @@ void open_table::describe() {
         def.element_count = info.count;
         def.narrative_name = kept(info.narrative);
         if (info.type == 'K') key_columns_.push_back(c);
+        filled_.push_back(c);
     }
     copy_item(schema_.table_name, sizeof schema_.table_name, vpfh_table_name(handle_));
     copy_item(schema_.table_description, sizeof schema_.table_description,
@@ -198,10 +199,22 @@ table_row open_table::row(int64_t n, std::string &reason) const {
         return nullptr;
     }
     field_value *fields = fields_.data();
-    for (int32_t c = 0; c < schema_.column_count; ++c)
+    for (const int32_t c : filled_)
         fields[c] = field_value{vpfh_count(row, c), const_cast<void *>(vpfh_elements(row, c))};
     if (!key_columns_.empty()) pack_keys();
     return fields;
+}
+
+void open_table::fill_only(const std::vector<int32_t> &columns) const {
+    if (handle_ == nullptr) return;
+    filled_.clear();
+    key_columns_.clear();
+    for (const int32_t c : columns) {
+        if (c < 0 || c >= schema_.column_count) continue;
+        filled_.push_back(c);
+        if (columns_[size_t(c)].type_code == 'K') key_columns_.push_back(c);
+    }
+    fields_.assign(fields_.size(), field_value{0, nullptr});
 }
 
 void open_table::pack_keys() const {

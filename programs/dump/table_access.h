@@ -85,6 +85,9 @@ public:
     // ("column 7 (COORDINATES): count 9000 runs past the row's end") when
     // the row cannot be read.
     table_row row(int64_t n, std::string &reason) const;
+    // Rows from now on fill only these columns (for a walk that reads no
+    // other); the others are left with no elements.  Every column at first.
+    void fill_only(const std::vector<int32_t> &columns) const;
 
 private:
     void open(const program &tool, const std::string &file, bool copy, damaged_rows damage);
@@ -102,7 +105,8 @@ private:
     std::vector<column_def> columns_;
     std::vector<std::string> texts_;  // the columns' names and items that schema_ points to
     mutable std::vector<field_value> fields_;
-    std::vector<int32_t> key_columns_;
+    mutable std::vector<int32_t> filled_;       // the columns a row fills
+    mutable std::vector<int32_t> key_columns_;  // those of them of key triplets
     mutable std::vector<key_triplet> keys_;
     table_desc classic_{};
     mutable table_row classic_row_ = nullptr;

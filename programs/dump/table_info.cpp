@@ -238,6 +238,7 @@ status scan_extents(const program &tool, const open_table &source,
         extents.push_back(e);
     }
     if (extents.empty()) return status::complete;
+    source.fill_only(coordinate_columns(table));
     return walk_rows(tool, source, row_range{}, [&](int64_t, table_row row) {
         for (column_extent &e : extents)
             for_each_position(table.columns[e.column].type_code, row[e.column],

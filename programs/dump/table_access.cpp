@@ -50,11 +50,6 @@ std::string row_failure_reason(const vpfh_table *handle, int64_t n) {
     return vpfh_status_text(vpfh_error(handle));
 }
 
-// A key triplet in the packed form the formats read.
-key_triplet packed(const vpfh_key &key) {
-    return key_triplet{key.width_codes, key.row_id, key.tile_id, key.external_id};
-}
-
 void copy_item(char *to, size_t room, const char *text) {
     std::strncpy(to, text, room - 1);
     to[room - 1] = '\0';
@@ -167,9 +162,8 @@ void open_table::describe() {
         def.type_code = info.type;
         def.element_count = info.count;
         def.narrative_name = kept(info.narrative);
-        if (info.type == 'K') key_columns_.push_back(c);
-        filled_.push_back(c);
     }
+    for (int32_t c = 0; c < columns; ++c) filled_.push_back(filled_column_of(c));
     copy_item(schema_.table_name, sizeof schema_.table_name, vpfh_table_name(handle_));
     copy_item(schema_.table_description, sizeof schema_.table_description,
               vpfh_description(handle_));
@@ -191,6 +185,11 @@ void open_table::open_classic(const std::string &file) {
     messages_.drop();
 }
 
+open_table::filled_column open_table::filled_column_of(int32_t c) const {
+    const column_def &def = columns_[size_t(c)];
+    return {c, def.element_count >= 0 && def.type_code != 'X' ? def.element_count : -1};
+}
+
 table_row open_table::row(int64_t n, std::string &reason) const {
     if (handle_ == nullptr) return classic_row(n, reason);
     const vpfh_row *row = nullptr;
@@ -199,45 +198,52 @@ table_row open_table::row(int64_t n, std::string &reason) const {
         return nullptr;
     }
     field_value *fields = fields_.data();
-    for (const int32_t c : filled_)
-        fields[c] = field_value{vpfh_count(row, c), const_cast<void *>(vpfh_elements(row, c))};
-    if (!key_columns_.empty()) pack_keys();
+    for (const filled_column &f : filled_) {
+        // A fixed count is the column's in every row.
+        const int32_t count = f.fixed_count >= 0 ? f.fixed_count : vpfh_count(row, f.column);
+        fields[f.column] = field_value{count, const_cast<void *>(vpfh_elements(row, f.column))};
+    }
     return fields;
 }
 
 void open_table::fill_only(const std::vector<int32_t> &columns) const {
     if (handle_ == nullptr) return;
     filled_.clear();
-    key_columns_.clear();
     for (const int32_t c : columns) {
         if (c < 0 || c >= schema_.column_count) continue;
-        filled_.push_back(c);
-        if (columns_[size_t(c)].type_code == 'K') key_columns_.push_back(c);
+        filled_.push_back(filled_column_of(c));
     }
     fields_.assign(fields_.size(), field_value{0, nullptr});
-}
-
-void open_table::pack_keys() const {
-    size_t total = 0;
-    for (const int32_t c : key_columns_) total += size_t(fields_[size_t(c)].count);
-    if (keys_.size() < total) keys_.resize(total);
-    key_triplet *at = keys_.data();
-    for (const int32_t c : key_columns_) {
-        field_value &field = fields_[size_t(c)];
-        if (field.data == nullptr) continue;
-        const auto *keys = static_cast<const vpfh_key *>(field.data);
-        for (int32_t i = 0; i < field.count; ++i) at[i] = packed(keys[i]);
-        field.data = at;
-        at += field.count;
-    }
 }
 
 table_row open_table::classic_row(int64_t n, std::string &reason) const {
     if (classic_row_ != nullptr) release_row(classic_row_, classic_);
     classic_row_ = fetch_row(int32_t(n), classic_);
     messages_.drop();
-    if (classic_row_ == nullptr) reason = "cannot be read";
-    return classic_row_;
+    if (classic_row_ == nullptr) {
+        reason = "cannot be read";
+        return nullptr;
+    }
+    // As the handle gives them: key triplets unpacked.
+    const int32_t columns = classic_.column_count;
+    fields_.assign(classic_row_, classic_row_ + columns + 1);
+    keys_.clear();
+    for (int32_t c = 0; c < columns; ++c) {
+        if (classic_.columns[c].type_code != 'K' || classic_row_[c].data == nullptr) continue;
+        const auto *packed = static_cast<const unsigned char *>(classic_row_[c].data);
+        for (int32_t i = 0; i < classic_row_[c].count; ++i) {
+            key_triplet key;
+            std::memcpy(&key, packed + size_t(i) * sizeof key, sizeof key);
+            keys_.push_back(vpfh_key{key.row_id, key.tile_id, key.external_id, key.size_codes});
+        }
+    }
+    size_t at = 0;
+    for (int32_t c = 0; c < columns; ++c) {
+        if (classic_.columns[c].type_code != 'K' || classic_row_[c].data == nullptr) continue;
+        fields_[size_t(c)].data = keys_.data() + at;
+        at += size_t(classic_row_[c].count);
+    }
+    return fields_.data();
 }
 
 void open_table::note_index_shortfall(const program &tool, const std::string &file,

@@ -55,8 +55,8 @@ enum class damaged_rows { report, skip_quietly };
 // A table open for reading through a handle, closed at the end of scope.
 // Its schema is given in the shape the formats take (a table_desc whose
 // columns are filled, with no stream of its own), and its rows as one
-// count and pointer per column that borrow the handle's row, converted only
-// for key triplets, whose formats read them packed.
+// count and pointer per column that borrow the handle's row: elements as
+// the handle decodes them (key triplets as vpfh_key).
 class open_table {
 public:
     // Opens path; when it fails, says why (the file, the system's reason,
@@ -97,17 +97,19 @@ private:
     // Reports an index that loses rows of file, and keeps the damage.
     void note_index_shortfall(const program &tool, const std::string &file, damaged_rows damage);
     table_row classic_row(int64_t n, std::string &reason) const;
-    // The handle's key triplets of the row in fields_, packed for the formats.
-    void pack_keys() const;
 
     vpfh_table *handle_ = nullptr;
     table_desc schema_{};
     std::vector<column_def> columns_;
     std::vector<std::string> texts_;  // the columns' names and items that schema_ points to
     mutable std::vector<field_value> fields_;
-    mutable std::vector<int32_t> filled_;       // the columns a row fills
-    mutable std::vector<int32_t> key_columns_;  // those of them of key triplets
-    mutable std::vector<key_triplet> keys_;
+    struct filled_column {
+        int32_t column;
+        int32_t fixed_count;  // -1: the row's own
+    };
+    filled_column filled_column_of(int32_t c) const;
+    mutable std::vector<filled_column> filled_;  // the columns a row fills
+    mutable std::vector<vpfh_key> keys_;         // a classic row's key triplets
     table_desc classic_{};
     mutable table_row classic_row_ = nullptr;
     library_messages &messages_;

@@ -1,5 +1,6 @@
 #include "dump/table_access.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +54,28 @@ std::string row_failure_reason(const vpfh_table *handle, int64_t n) {
 void copy_item(char *to, size_t room, const char *text) {
     std::strncpy(to, text, room - 1);
     to[room - 1] = '\0';
+}
+
+// Whether the table file goes on past the end of the last row its index
+// gives: only then can the index have lost rows, as the handle has found
+// its count and its entries to agree.  Read from the files' last bytes;
+// true when they cannot be read, so that the survey decides.
+bool bytes_follow_last_row(const std::string &file, bool msb_first) {
+    const std::string index = index_file_of(file);
+    std::FILE *stream = std::fopen(index.c_str(), "rb");
+    if (stream == nullptr) return true;
+    unsigned char entry[8];
+    const bool read = std::fseek(stream, -8, SEEK_END) == 0 && std::ftell(stream) >= 8 &&
+                      std::fread(entry, 1, sizeof entry, stream) == sizeof entry;
+    std::fclose(stream);
+    struct stat table {};
+    if (!read || ::stat(file.c_str(), &table) != 0) return true;
+    const auto word = [&](const unsigned char *at) {
+        return msb_first
+                   ? uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3]
+                   : uint32_t(at[3]) << 24 | uint32_t(at[2]) << 16 | uint32_t(at[1]) << 8 | at[0];
+    };
+    return int64_t(word(entry)) + int64_t(word(entry + 4)) < int64_t(table.st_size);
 }
 
 }  // namespace
@@ -122,7 +145,8 @@ void open_table::open(const program &tool, const std::string &file, bool copy,
     if (status == VPFH_OK) {
         handle_ = handle;
         describe();
-        if (schema_.record_length <= 0) note_index_shortfall(tool, file, damage);
+        if (schema_.record_length <= 0 && bytes_follow_last_row(file, schema_.msb_first != 0))
+            note_index_shortfall(tool, file, damage);
         return;
     }
     // The rows an index that is cut short or miscounted still gives are

@@ -512,6 +512,10 @@ TEST(VpfBuild, EachFailureIsOneLineWithTheFileAndTheReason) {
          2,
          "vpfbuild: " + d + "good.rows: is an input\n"},
         {{d + "good.def", d + "in.x", d + "in.y"}, 2, "vpfbuild: " + d + "in.x: is an input\n"},
+        // After an option too: the operands are compared, not the arguments.
+        {{"--raw", d + "good.def", d + "good.rows", d + "good.rows"},
+         2,
+         "vpfbuild: " + d + "good.rows: is an input\n"},
         {{d + "good.def", d + "good.rows", ""},
          2,
          "vpfbuild: the output table's path is empty" + usage},

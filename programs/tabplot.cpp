@@ -106,9 +106,9 @@ void each_line(const table_desc &table, table_row row, const std::vector<int32_t
 }
 
 status add_extent(const dump::program &tool, const dump::open_table &source,
-                  const std::vector<int32_t> &columns, dump::library_messages &messages,
-                  dump::extent &box) {
-    return dump::walk_rows(tool, source, dump::row_range{}, messages, [&](int64_t, table_row row) {
+                  const std::vector<int32_t> &columns, dump::extent &box) {
+    source.fill_only(columns);
+    return dump::walk_rows(tool, source, dump::row_range{}, [&](int64_t, table_row row) {
         each_line(source.table(), row, columns, [&](char type, const field_value &value) {
             dump::for_each_position(type, value,
                                     [&](double x, double y, double) { box.add(x, y, 0); });
@@ -167,8 +167,7 @@ std::vector<table_plan> look_at_tables(const dump::program &tool, const dump::ar
             outcome = dump::worse(outcome, status::failed);
             continue;
         }
-        if (want_extent)
-            outcome = dump::worse(outcome, add_extent(tool, source, columns, messages, box));
+        if (want_extent) outcome = dump::worse(outcome, add_extent(tool, source, columns, box));
         plans.push_back({path, table_title(path, source.table())});
     }
     return plans;
@@ -182,6 +181,7 @@ status draw_table(const dump::program &tool, const table_plan &plan, bool walked
     if (!source.is_open()) return status::failed;
     const table_desc &table = source.table();
     const std::vector<int32_t> columns = dump::coordinate_columns(table);
+    source.fill_only(columns);
     drawing.begin_table(plan.title);
     status outcome = status::complete;
     {
@@ -202,7 +202,7 @@ status draw_table(const dump::program &tool, const table_plan &plan, bool walked
         // After an extent pass the damaged rows have been reported once.
         const dump::damaged_rows damage =
             walked_before ? dump::damaged_rows::skip_quietly : dump::damaged_rows::report;
-        outcome = dump::walk_rows(tool, source, dump::row_range{}, messages, draw_row, damage);
+        outcome = dump::walk_rows(tool, source, dump::row_range{}, draw_row, damage);
     }
     drawing.end_table();
     return outcome;

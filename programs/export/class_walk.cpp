@@ -1,0 +1,56 @@
+#include "export/class_walk.h"
+
+namespace vpfexport {
+
+void class_result::add_damage(const std::string &where, std::string reason) {
+    ++damage_count;
+    if (damage.size() < damage_kept) damage.push_back({where, std::move(reason)});
+}
+
+namespace {
+
+void collect_damage(const vpfdb_features *cursor, const std::string &where, class_result &result) {
+    for (int32_t i = 0; i < vpfdb_features_damage_count(cursor); ++i) {
+        const vpfdb_feature_damage &d = *vpfdb_features_damage_at(cursor, i);
+        result.add_damage(where, (d.id > 0 ? "feature " + std::to_string(d.id) + ": " : "") +
+                                     std::string(d.reason));
+    }
+}
+
+}  // namespace
+
+class_result walk_class(vpfdb *db, const class_ref &ref, const vpfdb_selection &selection,
+                        const class_begin &begin, const feature_each &each) {
+    class_result result;
+    const std::string where = ref.label();
+    const vpfdb_feature_class *item = find_class(db, ref);
+    vpfdb_features *cursor = nullptr;
+    if (item == nullptr || vpfdb_features_open(db, item, &selection, &cursor) != VPFDB_OK) {
+        result.add_damage(where, item == nullptr ? "class not found" : vpfdb_error_message(db));
+        return result;
+    }
+    result.opened = true;
+    if (!begin(vpfdb_features_table(cursor), *item)) {
+        result.failed = true;
+        vpfdb_features_close(cursor);
+        return result;
+    }
+    const vpfdb_feature *feature = nullptr;
+    for (;;) {
+        if (vpfdb_features_next(cursor, &feature) != VPFDB_OK) {
+            result.add_damage(where, vpfdb_error_message(db));
+            break;
+        }
+        if (feature == nullptr) break;
+        if (!each(*feature)) {
+            result.failed = true;
+            break;
+        }
+        ++result.features;
+    }
+    collect_damage(cursor, where, result);
+    vpfdb_features_close(cursor);
+    return result;
+}
+
+}  // namespace vpfexport

@@ -1,0 +1,101 @@
+#include "export/exporter.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "export/run_context.h"
+
+namespace vpfexport {
+
+int64_t tiles_of(const vpfdb *db, const class_ref &ref) {
+    if (ref.library >= vpfdb_library_count(db)) return 1;
+    const vpfdb_library &library = *vpfdb_library_at(db, ref.library);
+    if (ref.coverage >= library.coverage_count) return 1;
+    const vpfdb_coverage &coverage = *vpfdb_coverage_at(&library, ref.coverage);
+    return coverage.tiled && library.tile_count > 0 ? library.tile_count : 1;
+}
+
+namespace {
+
+struct selection_terms {
+    std::vector<vpfdb_condition> conditions;
+    vpfdb_selection selection{};
+};
+
+void make_selection(const settings &wanted, selection_terms &terms) {
+    for (const condition &c : wanted.conditions)
+        terms.conditions.push_back({c.name.c_str(), c.value.c_str()});
+    terms.selection.conditions = terms.conditions.data();
+    terms.selection.condition_count = int32_t(terms.conditions.size());
+    if (wanted.bbox) {
+        terms.selection.has_bbox = 1;
+        terms.selection.bbox = *wanted.bbox;
+    }
+}
+
+// The first ten faults by name, then their number: the tree's first, then
+// each class's in the classes' order.
+dump::status report_damage(const dump::program &tool, const vpfdb *db,
+                           const std::vector<class_result> &results) {
+    int64_t count = 0;
+    const auto report = [&](const std::string &where, const std::string &reason) {
+        if (count++ < int64_t(damage_kept)) tool.report(where, reason);
+    };
+    for (int32_t i = 0; i < vpfdb_damage_count(db); ++i) {
+        const vpfdb_damage &d = *vpfdb_damage_at(db, i);
+        report(d.path, (d.row > 0 ? "row " + std::to_string(d.row) + ": " : "") + d.reason);
+    }
+    for (const class_result &result : results) {
+        for (const damage_line &line : result.damage) report(line.where, line.reason);
+        count += result.damage_count - int64_t(result.damage.size());
+    }
+    if (count > int64_t(damage_kept))
+        tool.report(vpfdb_path(db), std::to_string(count) + " faults in all");
+    return count > 0 ? dump::status::damaged : dump::status::complete;
+}
+
+// A class the line names on its own that cannot be exported.
+std::string usage_problem(const settings &wanted, const std::vector<class_ref> &classes) {
+    if (wanted.output_format == format::geojson && !wanted.output && classes.size() != 1)
+        return std::to_string(classes.size()) +
+               " classes chosen: standard output takes one (give --class, or -o DIR)";
+    return {};
+}
+
+}  // namespace
+
+int run_export(const dump::program &tool, const settings &wanted, bool terminal) {
+    vpfdb *db = nullptr;
+    if (vpfdb_open(wanted.path.c_str(), &db) != VPFDB_OK) {
+        tool.report(wanted.path, db != nullptr ? vpfdb_error_message(db) : "out of memory");
+        vpfdb_close(db);
+        return int(dump::status::failed);
+    }
+    const class_choice choice =
+        choose_classes(db, wanted.libraries, wanted.coverages, wanted.classes);
+    std::string problem =
+        choice.error.empty() ? usage_problem(wanted, choice.classes) : choice.error;
+    if (!problem.empty()) {
+        vpfdb_close(db);
+        return tool.usage_error(problem);
+    }
+    selection_terms terms;
+    make_selection(wanted, terms);
+    int64_t tiles = 0;
+    for (const class_ref &ref : choice.classes) tiles += tiles_of(db, ref);
+    std::vector<class_result> results(choice.classes.size());
+    dump::status outcome = dump::status::complete;
+    {
+        progress_line progress(!wanted.quiet && (wanted.progress || terminal), stderr,
+                               int64_t(choice.classes.size()), tiles);
+        run_context run{tool, wanted, choice.classes, terms.selection, progress, db};
+        outcome = wanted.output_format == format::gpkg ? export_gpkg(run, results)
+                                                       : export_json(run, results);
+    }
+    outcome = dump::worse(outcome, report_damage(tool, db, results));
+    vpfdb_close(db);
+    return int(outcome);
+}
+
+}  // namespace vpfexport

@@ -1,0 +1,260 @@
+"""vpfexport on byte-made coverages and on the sample database, its output
+read back by other readers: Python's json, sqlite3 and Shapely.
+
+    check_vpfexport.py VPFEXPORT SAMPLE_DB
+
+Exits 77 (skipped) without Shapely.
+"""
+
+import json
+import os
+import sqlite3
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+try:
+    import shapely
+    import shapely.wkb
+    from shapely.geometry import LineString, Polygon, shape, box
+    from shapely.ops import polygonize, unary_union
+except ImportError:
+    sys.exit(77)
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import vpf_bytes as vb  # noqa: E402
+
+PROGRAM = SAMPLE = None
+
+OUTER = [(0, 0), (0, 10), (10, 10), (10, 0), (0, 0)]  # clockwise
+ISLAND = [(3, 3), (7, 3), (7, 7), (3, 7), (3, 3)]  # anticlockwise: it runs the other way
+POND = [(4, 4), (4, 6), (6, 6), (6, 4), (4, 4)]  # clockwise
+
+
+def run(*args):
+    done = subprocess.run([PROGRAM, *args], capture_output=True, timeout=60)
+    return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+
+def build_lakes(root, extra_features=(), class_name="LAKEA", library="LIB", coverage="HYDRO"):
+    """A lake with an island that holds a pond: three nested rings, each a
+    face bounded by one closed edge, the middle one drawn anticlockwise."""
+    vb.database(root, [(library, (0, 0, 10, 10))])
+    # A name that leads out is written in a directory of a plain name.
+    lib = os.path.join(root, library.lower() if "/" not in library and "." not in library
+                       else "lib")
+    vb.library(lib, library, [(coverage, 3)])
+    cov = os.path.join(lib, coverage.lower() if "/" not in coverage and "." not in coverage
+                       else "cov")
+    table = class_name + ".AFT"
+    vb.fcs(cov, [(class_name, table, "FAC_ID", "FAC", "ID")])
+    vb.faces(cov,
+             [(OUTER, 1, 1, 2, 1, 1, 1), (ISLAND, 2, 2, 2, 3, 2, 2), (POND, 3, 3, 4, 3, 3, 3)],
+             [(1, 1), (2, 1), (2, 2), (3, 2), (3, 3), (4, 3)], 5)
+    aft = vb.Table("Lake Area Feature Table",
+                   [vb.I("ID"), vb.T("F_CODE", 5, "char.vdt"), ("HYC", "S", 1, "int.vdt"),
+                    vb.T("NAM", -1), vb.I("FAC_ID")])
+    aft.row(1, "BH080", 8, "Clearwater Lake", 2)
+    aft.row(2, "BA030", None, "Heron Island", 3)
+    aft.row(3, "BH080", 6, "Little Pond", 4)
+    for row in extra_features:
+        aft.row(*row)
+    aft.write(cov, table.lower())
+    vdt_columns = [vb.I("ID"), vb.T("TABLE", 12), vb.T("ATTRIBUTE", 16)]
+    vb.Table("Character Value Description Table",
+             vdt_columns + [vb.T("VALUE", 8), vb.T("DESCRIPTION", 50)]).row(
+        1, table, "F_CODE", "BH080", "Lake/Pond").row(
+        2, table, "F_CODE", "BA030", "Island").write(cov, "char.vdt")
+    vb.Table("Integer Value Description Table",
+             vdt_columns + [("VALUE", "S", 1, "-"), vb.T("DESCRIPTION", 50)]).row(
+        1, table, "HYC", 8, "Perennial").row(2, table, "HYC", 6, "Intermittent").write(
+        cov, "int.vdt")
+    return cov
+
+
+def expected_lakes():
+    return {1: Polygon(OUTER, [ISLAND]), 2: Polygon(ISLAND, [POND]), 3: Polygon(POND)}
+
+
+def features_of(text):
+    return [json.loads(line) for line in text.splitlines() if line.strip()]
+
+
+def gpkg_geometry(blob):
+    """The WKB after a GeoPackage geometry header."""
+    assert blob[:2] == b"GP", blob[:2]
+    flags = blob[3]
+    envelope = {0: 0, 1: 32, 2: 48, 3: 48, 4: 64}[(flags >> 1) & 7]
+    return shapely.wkb.loads(bytes(blob[8 + envelope:]))
+
+
+class NestedRings(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.root = os.path.join(self.tmp.name, "db")
+        build_lakes(self.root)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_polygons_valid_oriented_and_equal_to_the_built_ones(self):
+        status, out, err = run("--class", "lakea", self.root)
+        self.assertEqual(status, 0, err)
+        collection = json.loads(out)
+        self.assertEqual(collection["type"], "FeatureCollection")
+        got = {f["id"]: f for f in collection["features"]}
+        self.assertEqual(sorted(got), [1, 2, 3])
+        # The faces tile the square as an independent polygonization does.
+        edges = [LineString(ring) for ring in (OUTER, ISLAND, POND)]
+        pieces = list(polygonize(unary_union(edges)))
+        self.assertEqual(len(pieces), 3)
+        for fid, want in expected_lakes().items():
+            geometry = shape(got[fid]["geometry"])
+            self.assertTrue(geometry.is_valid, fid)
+            self.assertTrue(geometry.equals(want), (fid, geometry.wkt))
+            self.assertTrue(any(geometry.equals(p) for p in pieces), fid)
+            # RFC 7946: outer rings anticlockwise, holes clockwise.
+            self.assertTrue(geometry.exterior.is_ccw, fid)
+            for hole in geometry.interiors:
+                self.assertFalse(hole.is_ccw, fid)
+
+    def test_properties_and_decoded_values(self):
+        status, out, err = run("--format", "geojsonseq", "--decode", self.root)
+        self.assertEqual(status, 0, err)
+        features = features_of(out)
+        self.assertEqual([f["class"] for f in features], ["LIB/HYDRO/LAKEA"] * 3)
+        first, second = features[0]["properties"], features[1]["properties"]
+        self.assertEqual(first, {"F_CODE": "BH080", "F_CODE_DESCRIPTION": "Lake/Pond",
+                                 "HYC": 8, "HYC_DESCRIPTION": "Perennial",
+                                 "NAM": "Clearwater Lake", "FAC_ID": 2})
+        self.assertIsNone(second["HYC"])
+        self.assertIsNone(second["HYC_DESCRIPTION"])
+        self.assertEqual(second["F_CODE_DESCRIPTION"], "Island")
+
+    def test_geopackage_equal_to_geojson(self):
+        status, out, err = run("--format", "geojsonseq", self.root)
+        self.assertEqual(status, 0, err)
+        from_json = {f["id"]: shape(f["geometry"]) for f in features_of(out)}
+        path = os.path.join(self.tmp.name, "lakes.gpkg")
+        status, _, err = run("--format", "gpkg", "--decode", "-o", path, self.root)
+        self.assertEqual(status, 0, err)
+        db = sqlite3.connect(path)
+        self.assertEqual(db.execute("PRAGMA integrity_check").fetchone()[0], "ok")
+        self.assertEqual(db.execute("PRAGMA application_id").fetchone()[0], 0x47504B47)
+        self.assertEqual(db.execute("PRAGMA user_version").fetchone()[0], 10300)
+        rows = db.execute("SELECT fid, geom, F_CODE_DESCRIPTION, HYC FROM LAKEA ORDER BY fid")
+        rows = rows.fetchall()
+        self.assertEqual([r[0] for r in rows], [1, 2, 3])
+        for fid, blob, description, hyc in rows:
+            self.assertTrue(gpkg_geometry(blob).equals(from_json[fid]), fid)
+        self.assertEqual(rows[1][2], "Island")
+        self.assertIsNone(rows[1][3])
+        kind = db.execute("SELECT geometry_type_name, srs_id FROM gpkg_geometry_columns").fetchone()
+        self.assertEqual(kind, ("POLYGON", 4326))
+        self.assertEqual(db.execute("SELECT count(*) FROM rtree_LAKEA_geom").fetchone()[0], 3)
+
+    def test_hostile_faces_reported_and_skipped(self):
+        # A face without rings, and a face outside the face table.
+        root = os.path.join(self.tmp.name, "hostile")
+        build_lakes(root, extra_features=[(4, "BH080", 8, "Ringless", 5),
+                                          (5, "BH080", 8, "Nowhere", 99)])
+        status, out, err = run("--format", "geojsonseq", root)
+        self.assertEqual(status, 2, err)
+        self.assertEqual([f["id"] for f in features_of(out)], [1, 2, 3])
+        self.assertIn("feature 4", err)
+        self.assertIn("feature 5", err)
+
+
+class HostileNames(unittest.TestCase):
+    """Names from LAT, CAT and FCS that would lead out of -o DIR."""
+
+    def check_contained(self, library="LIB", coverage="HYDRO", class_name="LAKEA"):
+        with tempfile.TemporaryDirectory() as tmp:
+            root = os.path.join(tmp, "db")
+            os.makedirs(root)
+            build_lakes(root, library=library, coverage=coverage, class_name=class_name)
+            out_dir = os.path.join(tmp, "out")
+            status, _, err = run("-o", out_dir, root)
+            self.assertEqual(status, 2, err)
+            self.assertLessEqual(set(os.listdir(tmp)), {"db", "out"})
+            for where, _, files in os.walk(tmp):
+                for name in files:
+                    path = os.path.realpath(os.path.join(where, name))
+                    self.assertTrue(path.startswith(os.path.realpath(root) + os.sep) or
+                                    path.startswith(os.path.realpath(out_dir) + os.sep), path)
+            self.assertFalse(os.path.exists("/tmp/EVIL.geojson"))
+
+    def test_names_leading_out(self):
+        for names in ({"class_name": "../../EVIL"}, {"class_name": "/tmp/EVIL"},
+                      {"coverage": ".."}, {"library": "../x"}, {"library": "/tmp"}):
+            with self.subTest(**names):
+                self.check_contained(**names)
+
+
+class SampleDatabase(unittest.TestCase):
+    def all_features(self, *args):
+        status, out, err = run("--format", "geojsonseq", *args, SAMPLE)
+        self.assertEqual(status, 0, err)
+        return features_of(out)
+
+    def test_bbox_against_brute_force(self):
+        everything = self.all_features()
+        for bounds in ((8, 49, 9, 50), (8.45, 49.5, 8.5, 49.55), (9.4, 50.4, 9.6, 50.7),
+                       (20, 20, 21, 21)):
+            with self.subTest(bounds=bounds):
+                query = box(*bounds)
+                want = [(f["class"], f["id"]) for f in everything
+                        if f["geometry"] and box(*shape(f["geometry"]).bounds).intersects(query)]
+                got = [(f["class"], f["id"])
+                       for f in self.all_features("--bbox", ",".join(map(str, bounds)))]
+                self.assertEqual(got, want)
+
+    def test_where_against_brute_force(self):
+        roads = self.all_features("--class", "roadl")
+        for conditions in (["F_CODE=AP030"], ["RST=1"], ["F_CODE=AP030", "RST=2"], ["RST=9"]):
+            with self.subTest(conditions=conditions):
+                want = [f["id"] for f in roads
+                        if all(str(f["properties"][c.split("=")[0]]) == c.split("=")[1]
+                               for c in conditions)]
+                args = ["--class", "roadl"]
+                for c in conditions:
+                    args += ["--where", c]
+                self.assertEqual([f["id"] for f in self.all_features(*args)], want)
+
+    def test_same_output_whatever_the_jobs(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            lines, tables = set(), set()
+            for jobs in ("1", "2", "8"):
+                status, out, err = run("--format", "geojsonseq", "-j", jobs, SAMPLE)
+                self.assertEqual(status, 0, err)
+                lines.add(out)
+                path = os.path.join(tmp, jobs + ".gpkg")
+                status, _, err = run("--format", "gpkg", "-j", jobs, "-o", path, SAMPLE)
+                self.assertEqual(status, 0, err)
+                db = sqlite3.connect(path)
+                names = [r[0] for r in db.execute(
+                    "SELECT table_name FROM gpkg_contents ORDER BY rowid")]
+                dump = [names]
+                for name in names:
+                    dump.append(db.execute('SELECT * FROM "%s" ORDER BY fid' % name).fetchall())
+                tables.add(repr(dump))
+                db.close()
+            self.assertEqual(len(lines), 1)
+            self.assertEqual(len(tables), 1)
+
+    def test_usage_errors(self):
+        for args in (["--class", "nosuch"], ["--library", "nowhere"], ["--bbox", "1,2,3"],
+                     ["--format", "shp"], ["--format", "gpkg"], []):
+            with self.subTest(args=args):
+                status, out, err = run(*args, SAMPLE) if args != [] else run(SAMPLE)
+                self.assertEqual(status, 2, err)
+                self.assertEqual(out, "")
+        status, _, err = run("--class", "nosuch", SAMPLE)
+        self.assertIn("LAKEA", err)
+
+
+if __name__ == "__main__":
+    PROGRAM, SAMPLE = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=1)

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "geometry_buffer.h"
@@ -49,7 +50,7 @@ private:
     status note_dimensions(const coordinate_list &list, const char *kind, int32_t id);
 
     status face(edge_source &edges, face_source &faces, int32_t face_id);
-    status walk(edge_source &edges, int32_t face_id, primitive_key start_edge);
+    status walk(edge_source &edges, int32_t face_id, primitive_key start_edge, int32_t ring_number);
     status emit_polygons(int32_t face_id);
 
     struct piece {
@@ -66,6 +67,8 @@ private:
     loop_splitter loops_;
     edge_record edge_;
     std::vector<int32_t> shells_, holes_, hole_shell_;
+    // The sides of edges the face's walks took, each with its ring.
+    std::unordered_map<uint64_t, int32_t> walked_;
     std::vector<double> piece_coords_;
     std::vector<piece> pieces_;
     std::vector<int32_t> chain_;

@@ -28,10 +28,12 @@ inline status check_coordinates(const coordinate_list &list, std::string_view ki
     return {};
 }
 
+inline bool in_table(int32_t id, int32_t count) { return id >= 1 && id <= count; }
+
 // An id's place in a table of count rows, as damage when outside it.
 inline status check_id(int32_t id, int32_t count, std::string_view kind, std::string_view table,
                        std::string_view named_by) {
-    if (id >= 1 && id <= count) return {};
+    if (in_table(id, count)) return {};
     return status::damaged(std::string(named_by) + " names " + primitive_name(kind, id) +
                            ", outside the " + std::string(table) + " table of " +
                            std::to_string(count) + " rows");

@@ -60,6 +60,7 @@ status assembler::face(edge_source &edges, face_source &faces, int32_t face_id) 
     if (status s = check_id(record.ring_ptr, ring_count, "ring", "ring", face_name(face_id)); !s)
         return s;
     loops_.reset();
+    walked_.clear();
     ring_record ring;
     for (int32_t r = record.ring_ptr; r <= ring_count; ++r) {
         if (status s = faces.ring(r, ring); !s) return s;
@@ -69,7 +70,7 @@ status assembler::face(edge_source &edges, face_source &faces, int32_t face_id) 
                                        " belongs to face " + std::to_string(ring.face_id));
             break;
         }
-        if (status s = walk(edges, face_id, ring.start_edge); !s) return s;
+        if (status s = walk(edges, face_id, ring.start_edge, r); !s) return s;
     }
     return emit_polygons(face_id);
 }

@@ -11,6 +11,7 @@
 
 #include "assembler.h"
 #include "coordinate_checks.h"
+#include "position_key.h"
 
 namespace vpf::topology {
 

@@ -1,5 +1,8 @@
 #include "loop_splitter.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace vpf::topology {
 
 double twice_signed_area(const double *positions, int32_t count, int32_t dimensions) {
@@ -24,8 +27,37 @@ void loop_splitter::reset() {
 
 void loop_splitter::begin_walk() {
     path_.clear();
-    on_path_.clear();
+    table_used_ = 0;
+    if (++generation_ == 0) {
+        for (slot &s : table_) s.generation = 0;
+        generation_ = 1;
+    }
 }
+
+namespace {
+
+size_t place_hash(double x, double y) {
+    uint64_t hash = std::bit_cast<uint64_t>(x) * 0x9E3779B97F4A7C15u;
+    hash ^= std::bit_cast<uint64_t>(y) + 0x632BE59BD9B4E019u + (hash << 6) + (hash >> 2);
+    hash *= 0xFF51AFD7ED558CCDu;
+    return size_t(hash ^ (hash >> 29));
+}
+
+}  // namespace
+
+void loop_splitter::grow_table() {
+    std::vector<slot> old(std::max<size_t>(64, table_.size() * 2), slot{0, 0, 0, 0});
+    old.swap(table_);
+    const size_t mask = table_.size() - 1;
+    for (const slot &s : old) {
+        if (s.generation != generation_) continue;
+        size_t at = place_hash(s.x, s.y) & mask;
+        while (table_[at].generation == generation_) at = (at + 1) & mask;
+        table_[at] = s;
+    }
+}
+
+void loop_splitter::push(const double *full) { path_.insert(path_.end(), full, full + axes); }
 
 const double *loop_splitter::loop_position(int32_t loop, int32_t i) const {
     return loop_coords_.data() + loop_starts_[size_t(loop)] + size_t(i) * axes;
@@ -33,14 +65,27 @@ const double *loop_splitter::loop_position(int32_t loop, int32_t i) const {
 
 void loop_splitter::add(const double *position, int32_t dimensions) {
     const double full[axes] = {position[0], position[1], dimensions > 2 ? position[2] : 0.0};
-    const position_key key(full, 2);
-    const auto found = on_path_.find(key);
-    if (found != on_path_.end()) {
-        close_loop(found->second);
-        return;
+    const double x = full[0] + 0.0, y = full[1] + 0.0;  // 0 for -0, alike in the hash
+    if ((table_used_ + 1) * 2 > table_.size()) grow_table();
+    const size_t mask = table_.size() - 1;
+    const int32_t count = path_count();
+    for (size_t at = place_hash(x, y) & mask;; at = (at + 1) & mask) {
+        slot &s = table_[at];
+        if (s.generation != generation_) {
+            s = {x, y, count, generation_};
+            ++table_used_;
+            break;
+        }
+        if (s.x != x || s.y != y) continue;
+        const double *held = path_.data() + size_t(s.index) * axes;
+        if (s.index < count && held[0] == x && held[1] == y) {
+            close_loop(s.index);
+            return;
+        }
+        s.index = count;  // taken off the path with a loop, now back on it
+        break;
     }
-    on_path_.emplace(key, path_count());
-    path_.insert(path_.end(), full, full + axes);
+    push(full);
 }
 
 // The path from position `from` to its end, closed by `from` again, taken
@@ -48,7 +93,6 @@ void loop_splitter::add(const double *position, int32_t dimensions) {
 void loop_splitter::close_loop(int32_t from) {
     const int32_t count = path_count();
     const auto at = [&](int32_t i) { return path_.data() + size_t(i) * axes; };
-    for (int32_t i = from + 1; i < count; ++i) on_path_.erase(position_key(at(i), 2));
     if (count - from >= 3) {
         const size_t start = loop_coords_.size();
         loop_coords_.insert(loop_coords_.end(), at(from), at(count));

@@ -9,14 +9,16 @@
 // Positions are told apart by x and y alone: two positions at the same
 // place on the plane are one vertex of the polygon.  Each is kept with
 // three axes, z 0 for a position of two.
+//
+// The positions on the path are found through a flat hash table of their
+// places, emptied for each walk by a new generation.  Entries are never
+// removed: one whose path position was taken off with a loop is told by
+// the path itself, which no longer holds that place there.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
-
-#include "position_key.h"
 
 namespace vpf::topology {
 
@@ -42,9 +44,19 @@ public:
 private:
     int32_t path_count() const { return int32_t(path_.size() / axes); }
     void close_loop(int32_t from);
+    void push(const double *full);
+    void grow_table();
+
+    struct slot {
+        double x, y;
+        int32_t index;  // on the path, when the path still holds x y there
+        uint32_t generation;
+    };
 
     std::vector<double> path_;
-    std::unordered_map<position_key, int32_t, position_hash> on_path_;
+    std::vector<slot> table_;
+    uint32_t generation_ = 0;
+    size_t table_used_ = 0;
     std::vector<double> loop_coords_;
     std::vector<int32_t> loop_sizes_;
     std::vector<size_t> loop_starts_;

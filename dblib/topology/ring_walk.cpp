@@ -5,7 +5,10 @@
 // (leaving its start node).  An edge with the face on both sides dangles
 // inside it, or joins an island to its shore: it is walked, forward when
 // entered at its start node, but adds no position to the ring.  The walk ends back on
-// its first edge in its first direction.
+// its first edge in its first direction.  The sides of edges walked are
+// kept for the face: one walked twice is a walk that circles without
+// coming back, or a ring that runs along another, and each face's walks
+// take at most two steps an edge of the table.
 #include <string>
 
 #include "assembler.h"
@@ -43,13 +46,12 @@ std::string walk_name(int32_t face_id, int32_t start) {
 
 }  // namespace
 
-status assembler::walk(edge_source &edges, int32_t face_id, primitive_key start_edge) {
+status assembler::walk(edge_source &edges, int32_t face_id, primitive_key start_edge,
+                       int32_t ring_number) {
     const int32_t edge_count = edges.edge_count();
     const int32_t start = start_edge.row;
-    if (status s = check_id(start, edge_count, "edge", "edge", walk_name(face_id, start)); !s)
-        return s;
-    // Each edge is walked at most once each way round one ring.
-    const int64_t most_steps = 2 * int64_t(edge_count);
+    if (!in_table(start, edge_count))
+        return check_id(start, edge_count, "edge", "edge", walk_name(face_id, start));
     loops_.begin_walk();
     int32_t current = start;
     int32_t node = 0;
@@ -70,9 +72,14 @@ status assembler::walk(edge_source &edges, int32_t face_id, primitive_key start_
         } else if (current == start && now.way == first.way) {
             break;
         }
-        if (steps >= most_steps)
-            return status::damaged(walk_name(face_id, start) + " does not close within the " +
-                                   std::to_string(edge_count) + " edges of the table");
+        // Each edge borders a face at most once each way, on one ring.
+        const uint64_t side =
+            uint64_t(uint32_t(current)) << 1 | uint64_t(now.way == direction::forward);
+        if (const auto [at, added] = walked_.emplace(side, ring_number); !added)
+            return status::damaged(walk_name(face_id, start) +
+                                   (at->second == ring_number
+                                        ? " circles without coming back to its first edge"
+                                        : " runs along another ring of the face"));
         const coordinate_list &list = edge_.coordinates;
         if (status s = note_dimensions(list, "edge", current); !s) return s;
         const int32_t positions = list.position_count();
@@ -90,9 +97,10 @@ status assembler::walk(edge_source &edges, int32_t face_id, primitive_key start_
         const bool forward = now.way == direction::forward;
         node = forward ? edge_.end_node : edge_.start_node;
         const int32_t next = forward ? edge_.right_edge.row : edge_.left_edge.row;
-        const std::string named_by =
-            "edge " + std::to_string(current) + (forward ? "'s right edge" : "'s left edge");
-        if (status s = check_id(next, edge_count, "edge", "edge", named_by); !s) return s;
+        if (!in_table(next, edge_count))
+            return check_id(
+                next, edge_count, "edge", "edge",
+                "edge " + std::to_string(current) + (forward ? "'s right edge" : "'s left edge"));
         current = next;
     }
     if (!loops_.walk_closed())

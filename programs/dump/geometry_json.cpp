@@ -8,14 +8,6 @@ namespace dump {
 
 namespace {
 
-constexpr geometry_style json_style = {
-    [](char *at, float value) { return numbers::put_shortest<numbers::style::json>(at, value); },
-    [](char *at, double value) { return numbers::put_shortest<numbers::style::json>(at, value); },
-    "[",
-    ",",
-    "]",
-    ","};
-
 std::string_view json_type_name(vpf_geometry_type type) {
     switch (type) {
         case VPF_GEOMETRY_POINT: return "Point";
@@ -36,7 +28,7 @@ int32_t write_runs(output &out, const vpf_geometry &geometry, int32_t first, int
         if (run > first) out.character(',');
         out.character('[');
         const int32_t size = geometry.run_sizes[run];
-        write_geometry_positions(out, geometry, first_position, size, json_style);
+        write_geometry_positions<json_position_form>(out, geometry, first_position, size);
         first_position += size;
         out.character(']');
     }
@@ -45,11 +37,13 @@ int32_t write_runs(output &out, const vpf_geometry &geometry, int32_t first, int
 
 void write_coordinates(output &out, const vpf_geometry &geometry) {
     switch (geometry.type) {
-        case VPF_GEOMETRY_POINT: write_geometry_positions(out, geometry, 0, 1, json_style); return;
+        case VPF_GEOMETRY_POINT:
+            write_geometry_positions<json_position_form>(out, geometry, 0, 1);
+            return;
         case VPF_GEOMETRY_LINESTRING: write_runs(out, geometry, 0, 1, 0); return;
         case VPF_GEOMETRY_MULTIPOINT:
             out.character('[');
-            write_geometry_positions(out, geometry, 0, geometry.position_count, json_style);
+            write_geometry_positions<json_position_form>(out, geometry, 0, geometry.position_count);
             out.character(']');
             return;
         case VPF_GEOMETRY_POLYGON:

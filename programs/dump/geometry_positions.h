@@ -1,51 +1,51 @@
 // The positions of an assembled geometry (vpfgeometry.h) as text, each
 // coordinate in the shortest form of the float or double it was stored as:
-// the walk over its runs that the GeoJSON and WKT writers share.
+// the walk over its runs that the GeoJSON and WKT writers share.  Floats
+// widened to doubles are narrowed back a batch at a time, so that they go
+// through the split runs of floats as the table formats' coordinates do.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <string_view>
 
 #include "dump/output_sink.h"
+#include "dump/wkt.h"
 #include "numbers/numbers.h"
 #include "vpfgeometry.h"
 
 namespace dump {
 
-// How a format writes positions: put(at, value) for a number, the text
-// around one position's axes, between axes and between positions.
-struct geometry_style {
-    char *(*put_float)(char *, float);
-    char *(*put_double)(char *, double);
-    std::string_view position_open, axis_separator, position_close, position_separator;
-};
-
-// count positions from the first at `first`, in batches of one
-// reservation each.
-inline void write_geometry_positions(output &out, const vpf_geometry &geometry, int32_t first,
-                                     int32_t count, const geometry_style &style) {
-    constexpr int32_t batch = 32;
-    const size_t dims = size_t(geometry.dimensions);
-    const size_t room = dims * (numbers::number_room + style.axis_separator.size()) +
-                        style.position_open.size() + style.position_close.size() +
-                        style.position_separator.size();
+template <template <typename, int> class Form, int axes>
+void write_geometry_positions_of(output &out, const double *values, int32_t count,
+                                 bool stored_as_float) {
     for (int32_t i = 0; i < count;) {
-        const int32_t end = std::min(count, i + batch);
-        char *at = out.reserve(size_t(end - i) * room);
-        for (; i < end; ++i) {
-            if (i > 0) at = numbers::put_text(at, style.position_separator);
-            at = numbers::put_text(at, style.position_open);
-            const double *p = geometry.coords + size_t(first + i) * dims;
-            for (size_t axis = 0; axis < dims; ++axis) {
-                if (axis > 0) at = numbers::put_text(at, style.axis_separator);
-                at = geometry.stored_as_float ? style.put_float(at, float(p[axis]))
-                                              : style.put_double(at, p[axis]);
-            }
-            at = numbers::put_text(at, style.position_close);
+        const int32_t end = std::min(count, i + positions_per_batch);
+        const int32_t groups = end - i;
+        const double *batch = values + size_t(i) * axes;
+        if (stored_as_float) {
+            using form = Form<float, axes>;
+            float narrow[positions_per_batch * axes];
+            for (int32_t k = 0; k < groups * axes; ++k) narrow[k] = float(batch[k]);
+            char *at = out.reserve(size_t(groups) * numbers::group_room<form> + 16);
+            out.commit_to(numbers::put_run<form::style, form>(at, narrow, groups, i == 0));
+        } else {
+            using form = Form<double, axes>;
+            char *at = out.reserve(size_t(groups) * numbers::group_room<form> + 16);
+            out.commit_to(numbers::put_run<form::style, form>(at, batch, groups, i == 0));
         }
-        out.commit_to(at);
+        i = end;
     }
+}
+
+// count positions from the first at `first`, in the form's marks.
+template <template <typename, int> class Form>
+void write_geometry_positions(output &out, const vpf_geometry &geometry, int32_t first,
+                              int32_t count) {
+    const double *values = geometry.coords + size_t(first) * size_t(geometry.dimensions);
+    if (geometry.dimensions == 3)
+        write_geometry_positions_of<Form, 3>(out, values, count, geometry.stored_as_float != 0);
+    else
+        write_geometry_positions_of<Form, 2>(out, values, count, geometry.stored_as_float != 0);
 }
 
 }  // namespace dump

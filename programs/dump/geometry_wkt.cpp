@@ -8,14 +8,6 @@ namespace dump {
 
 namespace {
 
-constexpr geometry_style wkt_style = {
-    [](char *at, float value) { return numbers::put_shortest<numbers::style::plain>(at, value); },
-    [](char *at, double value) { return numbers::put_shortest<numbers::style::plain>(at, value); },
-    "",
-    " ",
-    "",
-    ", "};
-
 std::string_view wkt_type_name(vpf_geometry_type type) {
     switch (type) {
         case VPF_GEOMETRY_POINT: return "POINT";
@@ -35,7 +27,7 @@ int32_t write_runs(output &out, const vpf_geometry &geometry, int32_t first, int
         if (run > first) out.text(", ");
         out.character('(');
         const int32_t size = geometry.run_sizes[run];
-        write_geometry_positions(out, geometry, first_position, size, wkt_style);
+        write_geometry_positions<wkt_axes_form>(out, geometry, first_position, size);
         first_position += size;
         out.character(')');
     }
@@ -51,7 +43,7 @@ void write_body(output &out, const vpf_geometry &geometry) {
             for (int32_t i = 0; i < geometry.position_count; ++i) {
                 if (i > 0) out.text(", ");
                 out.character('(');
-                write_geometry_positions(out, geometry, i, 1, wkt_style);
+                write_geometry_positions<wkt_axes_form>(out, geometry, i, 1);
                 out.character(')');
             }
             out.character(')');

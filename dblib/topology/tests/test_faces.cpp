@@ -136,7 +136,10 @@ TEST(Faces, DamageIsReportedWithItsReason) {
     const std::vector<damage_case> cases = {
         {"left edges that circle without coming back",
          [](tile_tables &t) { t.edges.rows[2].left_edge.row = 4; }, 2,
-         "the ring of face 2 from edge 1 does not close within the 7 edges of the table"},
+         "the ring of face 2 from edge 1 circles without coming back to its first edge"},
+        {"two rings of a face that are one",
+         [](tile_tables &t) { t.faces.rings[2].start_edge = 1; }, 2,
+         "the ring of face 2 from edge 1 runs along another ring of the face"},
         {"a left edge outside the table",
          [](tile_tables &t) { t.edges.rows[0].left_edge.row = 99; }, 2,
          "edge 1's left edge names edge 99, outside the edge table of 7 rows"},

@@ -49,6 +49,11 @@ private:
     vpf::features::primitive_kind kind_ = vpf::features::primitive_kind::face;
     bool has_bbox_ = false;
     vpfdb_extent bbox_{};
+    // The selection's tile_id (0 in an untiled coverage), and whether the
+    // damage of rows whose tile is not known yet is left unsaid (the
+    // cursor of a single tile).
+    int32_t only_tile_ = 0;
+    bool muted_ = false;
     vpf::features::feature_conditions conditions_;
     int32_t id_column_ = -1, tile_column_ = -1, key_column_ = -1;
     char key_type_ = 0;

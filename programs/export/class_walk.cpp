@@ -26,7 +26,9 @@ class_result walk_class(vpfdb *db, const class_ref &ref, const vpfdb_selection &
     const vpfdb_feature_class *item = find_class(db, ref);
     vpfdb_features *cursor = nullptr;
     if (item == nullptr || vpfdb_features_open(db, item, &selection, &cursor) != VPFDB_OK) {
-        result.add_damage(where, item == nullptr ? "class not found" : vpfdb_error_message(db));
+        // A class cut into tiles says so once, in its unit of no tile.
+        if (selection.tile_id <= 0)
+            result.add_damage(where, item == nullptr ? "class not found" : vpfdb_error_message(db));
         return result;
     }
     result.opened = true;

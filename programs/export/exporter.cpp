@@ -8,12 +8,36 @@
 
 namespace vpfexport {
 
-int64_t tiles_of(const vpfdb *db, const class_ref &ref) {
-    if (ref.library >= vpfdb_library_count(db)) return 1;
-    const vpfdb_library &library = *vpfdb_library_at(db, ref.library);
-    if (ref.coverage >= library.coverage_count) return 1;
-    const vpfdb_coverage &coverage = *vpfdb_coverage_at(&library, ref.coverage);
-    return coverage.tiled && library.tile_count > 0 ? library.tile_count : 1;
+std::vector<export_unit> units_of(const vpfdb *db, const std::vector<class_ref> &classes,
+                                  const vpfdb_selection &selection) {
+    std::vector<export_unit> units;
+    for (size_t i = 0; i < classes.size(); ++i) {
+        const class_ref &ref = classes[i];
+        const vpfdb_library &library = *vpfdb_library_at(db, ref.library);
+        const vpfdb_coverage &coverage = *vpfdb_coverage_at(&library, ref.coverage);
+        if (!coverage.tiled || library.tile_count == 0) {
+            units.push_back({i, 0});
+            continue;
+        }
+        for (int32_t t = 0; t < library.tile_count; ++t) {
+            const vpfdb_tile &tile = library.tiles[t];
+            const vpfdb_extent &a = tile.extent, &b = selection.bbox;
+            const bool outside =
+                selection.has_bbox && tile.has_extent &&
+                (a.xmax < b.xmin || b.xmax < a.xmin || a.ymax < b.ymin || b.ymax < a.ymin);
+            if (!outside && tile.id > 0) units.push_back({i, tile.id});
+        }
+        units.push_back({i, -1});
+    }
+    return units;
+}
+
+void merge_result(class_result &into, const class_result &unit) {
+    into.features += unit.features;
+    into.opened = into.opened || unit.opened;
+    into.failed = into.failed || unit.failed;
+    for (const damage_line &line : unit.damage) into.add_damage(line.where, line.reason);
+    into.damage_count += unit.damage_count - int64_t(unit.damage.size());
 }
 
 namespace {
@@ -82,14 +106,18 @@ int run_export(const dump::program &tool, const settings &wanted, bool terminal)
     }
     selection_terms terms;
     make_selection(wanted, terms);
-    int64_t tiles = 0;
-    for (const class_ref &ref : choice.classes) tiles += tiles_of(db, ref);
+    const std::vector<export_unit> units = units_of(db, choice.classes, terms.selection);
+    const int64_t tiles = std::count_if(units.begin(), units.end(),
+                                        [](const export_unit &u) { return u.tile_id >= 0; });
     std::vector<class_result> results(choice.classes.size());
     dump::status outcome = dump::status::complete;
     {
         progress_line progress(!wanted.quiet && (wanted.progress || terminal), stderr,
                                int64_t(choice.classes.size()), tiles);
-        run_context run{tool, wanted, choice.classes, terms.selection, progress, db};
+        run_context run{tool,     wanted, choice.classes, units, terms.selection,
+                        progress, db,     nullptr};
+        run.units_left = std::make_unique<std::atomic<int64_t>[]>(choice.classes.size());
+        for (const export_unit &unit : units) ++run.units_left[unit.class_index];
         outcome = wanted.output_format == format::gpkg ? export_gpkg(run, results)
                                                        : export_json(run, results);
     }

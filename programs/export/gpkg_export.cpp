@@ -139,13 +139,14 @@ gpkg::describer describer_of(const vpfdb_feature_class &item, vpfh_table *table)
     };
 }
 
-// One class's rows, in batches, into the queue.
-class_result produce_class(run_context &run, vpfdb *db, const class_ref &ref,
-                           const planned_class &plan, gpkg::feature_queue &queue) {
+// One unit's rows, in batches, into the queue; the last unit of its class
+// to be done tells the writer the class is complete.
+class_result produce_unit(run_context &run, vpfdb *db, const export_unit &unit,
+                          const planned_class &plan, gpkg::feature_queue &queue) {
+    const class_ref &ref = run.classes[unit.class_index];
     gpkg::row_batch batch(plan.id, plan.columns.size());
     gpkg::describer describe;
-    tile_counter tiles(run, tiles_of(run.db, ref));
-    class_result result;
+    class_result geometry_damage;
     const auto begin = [&](vpfh_table *table, const vpfdb_feature_class &item) {
         if (run.wanted.decode) describe = describer_of(item, table);
         return true;
@@ -155,20 +156,20 @@ class_result produce_class(run_context &run, vpfdb *db, const class_ref &ref,
         gpkg::add_row_values(batch, feature.attributes, plan.columns, describe);
         if (const gpkg::result r = batch.set_geometry(feature.geometry, plan.type, plan.srs);
             !r.ok())
-            result.add_damage(ref.label(), "feature " + std::to_string(feature.id) + ": " +
-                                               r.reason() + " (kept without its geometry)");
-        tiles.saw(feature);
+            geometry_damage.add_damage(ref.label(), "feature " + std::to_string(feature.id) + ": " +
+                                                        r.reason() +
+                                                        " (kept without its geometry)");
         run.progress.features_written(1);
         return batch.size() < rows_in_batch || queue.push(batch);
     };
-    class_result walked =
-        db != nullptr ? walk_class(db, ref, run.selection, begin, each) : class_result{};
-    if (db == nullptr) walked.add_damage(ref.label(), "the database did not open again");
-    for (damage_line &line : result.damage) walked.add_damage(line.where, line.reason);
-    walked.damage_count += result.damage_count - int64_t(result.damage.size());
-    if ((!batch.empty() && !queue.push(batch)) || !queue.finish_class(plan.id))
-        walked.failed = true;
-    tiles.finish();
+    class_result walked;
+    if (db != nullptr)
+        walked = walk_class(db, ref, run.selection_of(unit), begin, each);
+    else
+        walked.add_damage(ref.label(), "the database did not open again");
+    merge_result(walked, geometry_damage);
+    if (!batch.empty() && !queue.push(batch)) walked.failed = true;
+    if (run.unit_done(unit) && !queue.finish_class(plan.id)) walked.failed = true;
     return walked;
 }
 
@@ -190,17 +191,25 @@ dump::status export_gpkg(run_context &run, std::vector<class_result> &results) {
     vpfdb_close(db);
     if (!planned) return dump::status::failed;
     gpkg::feature_queue queue(out);
-    run_jobs(run.wanted.path, run.wanted.jobs, run.classes.size(), [&](vpfdb *job_db, size_t i) {
-        if (plans[i].id < 0) return run.progress.class_done(tiles_of(run.db, run.classes[i]));
-        class_result produced = produce_class(run, job_db, run.classes[i], plans[i], queue);
-        for (damage_line &line : results[i].damage) produced.add_damage(line.where, line.reason);
-        results[i] = std::move(produced);
+    std::vector<class_result> unit_results(run.units.size());
+    run_jobs(run.wanted.path, run.wanted.jobs, run.units.size(), [&](vpfdb *job_db, size_t i) {
+        const export_unit &unit = run.units[i];
+        if (plans[unit.class_index].id < 0) {
+            run.unit_done(unit);
+            return;
+        }
+        unit_results[i] = produce_unit(run, job_db, unit, plans[unit.class_index], queue);
     });
+    bool failed = false;
+    for (size_t i = 0; i < run.units.size(); ++i) {
+        merge_result(results[run.units[i].class_index], unit_results[i]);
+        failed = failed || unit_results[i].failed;
+    }
     if (const gpkg::result closed = queue.close(); !closed.ok()) {
         run.tool.report(path, closed.reason());
         return dump::status::failed;
     }
-    return dump::status::complete;
+    return failed ? dump::status::failed : dump::status::complete;
 }
 
 }  // namespace vpfexport

@@ -1,12 +1,18 @@
-// The GeoJSON formats on the job pool.  Each class is written by the job
-// that takes it: into its own staged file below DIR, or (for a single
-// stream) into a temporary file that the main thread then copies out in
-// the classes' order, so that the bytes are the same whatever the number
-// of jobs.
+// The GeoJSON formats on the job pool.  Each unit's features are written
+// by the job that takes it into a temporary file of its own; the main
+// thread takes the units in their order as they are done and copies them
+// out - into the class's staged file below DIR, or into the one stream -
+// so that the bytes are the same whatever the number of jobs.
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <queue>
+#include <span>
+#include <thread>
+#include <vector>
 
 #include "dump/output_file.h"
 #include "dump/output_sink.h"
@@ -27,128 +33,246 @@ struct file_closer {
 };
 using file_ptr = std::unique_ptr<FILE, file_closer>;
 
-// One class's features into out: a FeatureCollection, or (lines) one
-// Feature a line with its class named.
-class_result write_class(run_context &run, vpfdb *db, const class_ref &ref, dump::output &out,
-                         bool lines) {
+// What a unit leaves for the main thread: its features, each written as
+// ",\n{...}" (a collection's member) or "{...}\n" (a line), and what it met.
+struct unit_part {
+    file_ptr features;
+    std::vector<std::pair<int32_t, uint32_t>> rows;  // each feature's row and bytes
+    class_result result;
+    bool done = false;
+};
+
+// The unit's features into out.
+class_result write_unit(run_context &run, vpfdb *db, const export_unit &unit, dump::output &out,
+                        unit_part &part, bool lines) {
+    const class_ref &ref = run.classes[unit.class_index];
     std::unique_ptr<feature_json> writer;
-    bool first = true;
-    tile_counter tiles(run, tiles_of(run.db, ref));
     const auto begin = [&](vpfh_table *table, const vpfdb_feature_class &item) {
         writer = std::make_unique<feature_json>(table, item, lines ? ref.label() : "",
                                                 run.wanted.decode);
-        if (!lines) out.text("{\"type\":\"FeatureCollection\",\"features\":[");
         return !out.failed();
     };
+    uint64_t written = 0;
     const auto each = [&](const vpfdb_feature &feature) {
-        if (!lines) out.text(first ? "\n" : ",\n");
-        first = false;
+        if (!lines) out.text(",\n");
         writer->write(out, feature);
         if (lines) out.character('\n');
-        tiles.saw(feature);
+        const uint64_t now = out.written();
+        part.rows.push_back({feature.row, uint32_t(now - written)});
+        written = now;
         run.progress.features_written(1);
         return !out.failed();
     };
-    class_result result =
-        db != nullptr ? walk_class(db, ref, run.selection, begin, each) : class_result{};
-    if (db == nullptr) result.add_damage(ref.label(), "the database did not open again");
-    if (result.opened && !lines) out.text(first ? "]}\n" : "\n]}\n");
-    tiles.finish();
-    return result;
+    if (db == nullptr) {
+        class_result result;
+        result.add_damage(ref.label(), "the database did not open again");
+        return result;
+    }
+    return walk_class(db, ref, run.selection_of(unit), begin, each);
 }
 
-// Flushes and closes a file the sink wrote; false when a write failed.
-bool close_written(dump::output &out, FILE *file, int &error) {
+void produce_unit(run_context &run, vpfdb *db, const export_unit &unit, unit_part &part,
+                  bool lines) {
+    part.features.reset(std::tmpfile());
+    if (part.features == nullptr) {
+        part.result.failed = true;
+        return;
+    }
+    dump::output out(part.features.get());
+    part.result = write_unit(run, db, unit, out, part, lines);
     out.sync();
-    error = out.error();
-    if (std::fflush(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-    if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-    return error == 0;
+    if (out.failed()) part.result.failed = true;
 }
 
-// DIR/LIBRARY/COVERAGE/CLASS.geojson, written whole or not at all.
-class_result write_class_file(run_context &run, vpfdb *db, const class_ref &ref) {
-    const std::string &dir = *run.wanted.output;
-    std::string refused;
-    const std::string path = class_file_path(dir, ref, &refused);
-    class_result result;
-    if (path.empty()) {
-        result.add_damage(ref.label(), refused);
-        run.progress.class_done(tiles_of(run.db, ref));
-        return result;
+// The features of a class's units merged back into the feature table's
+// row order (each unit holds its rows in order), the first skip bytes of
+// the first left out; false when there were none.
+bool merge_parts(std::span<unit_part> parts, dump::output &out, size_t skip) {
+    using head = std::pair<int32_t, size_t>;  // row, part
+    std::priority_queue<head, std::vector<head>, std::greater<head>> next;
+    std::vector<size_t> at(parts.size(), 0);
+    for (size_t p = 0; p < parts.size(); ++p) {
+        if (parts[p].features == nullptr || parts[p].rows.empty()) continue;
+        std::rewind(parts[p].features.get());
+        next.push({parts[p].rows[0].first, p});
     }
-    const auto fail = [&](const std::string &where, const std::string &reason) {
-        run.tool.report(where, reason);
-        result.failed = true;
-        return result;
-    };
-    if (const std::string reason = make_class_directories(dir, ref); !reason.empty())
-        return fail(dir, reason);
-    dump::staged_output staged(path);
-    if (!staged.ready()) return fail(path, staged.error());
-    FILE *file = std::fopen(staged.path().c_str(), "wb");
-    if (file == nullptr) return fail(path, std::strerror(errno));
-    int error = 0;
-    {
-        dump::output out(file);
-        result = write_class(run, db, ref, out, false);
-        if (!close_written(out, file, error)) return fail(path, std::strerror(error));
+    std::string feature;
+    bool any = false;
+    while (!next.empty()) {
+        const size_t p = next.top().second;
+        next.pop();
+        feature.resize(parts[p].rows[at[p]].second);
+        if (std::fread(feature.data(), 1, feature.size(), parts[p].features.get()) !=
+            feature.size())
+            return any;
+        const size_t from = any ? 0 : std::min(skip, feature.size());
+        out.text(std::string_view(feature).substr(from));
+        any = true;
+        if (++at[p] < parts[p].rows.size()) next.push({parts[p].rows[at[p]].first, p});
     }
-    if (!result.opened) return result;  // nothing to show for it
-    if (const std::string reason = staged.commit(); !reason.empty()) return fail(path, reason);
-    return result;
+    return any;
 }
 
-// Every class into one stream, in order: each job writes its classes into
-// temporary files, copied out afterwards.
-dump::status write_stream(run_context &run, std::vector<class_result> &results, bool lines) {
-    const size_t count = run.classes.size();
-    std::vector<file_ptr> parts(count);
-    run_jobs(run.wanted.path, run.wanted.jobs, count, [&](vpfdb *db, size_t i) {
-        file_ptr part(std::tmpfile());
-        if (part == nullptr) {
-            results[i].failed = true;
-            return;
-        }
-        dump::output out(part.get());
-        results[i] = write_class(run, db, run.classes[i], out, lines);
-        out.sync();
-        if (out.failed()) results[i].failed = true;
-        parts[i] = std::move(part);
-    });
-    dump::output_file file(run.tool, lines ? run.wanted.output : std::nullopt);
-    if (!file.is_open()) return file.refusal();
-    dump::status outcome = dump::status::complete;
-    {
-        dump::output out(file.stream());
-        char buffer[1 << 16];
-        for (size_t i = 0; i < count; ++i) {
-            if (parts[i] == nullptr || results[i].failed) {
-                run.tool.report(run.classes[i].label(), "no room for its features");
-                outcome = dump::status::failed;
-                continue;
+// Where the units' features go, one class at a time: a FeatureCollection
+// in the class's file below DIR or on standard output, or lines.
+class assembler {
+public:
+    assembler(run_context &run, bool lines) : run_(run), lines_(lines) {}
+
+    // A class's units, done: their features in row order.
+    dump::status take(const class_ref &ref, std::span<unit_part> parts);
+    dump::status finish();
+
+private:
+    bool begin_class(const class_ref &ref);
+    dump::status end_class(const class_ref &ref);
+
+    run_context &run_;
+    bool lines_;
+    std::unique_ptr<dump::output_file> stream_;  // standard output or -o FILE
+    std::unique_ptr<dump::output> stream_out_;
+    std::unique_ptr<dump::staged_output> staged_;  // the class's file below DIR
+    FILE *file_ = nullptr;
+    std::unique_ptr<dump::output> file_out_;
+    dump::output *out_ = nullptr;  // where the class in hand goes; null: nowhere
+    bool any_feature_ = false;
+    dump::status outcome_ = dump::status::complete;
+};
+
+bool assembler::begin_class(const class_ref &ref) {
+    any_feature_ = false;
+    out_ = nullptr;
+    if (lines_ || !run_.wanted.output) {
+        if (stream_ == nullptr) {
+            stream_ = std::make_unique<dump::output_file>(
+                run_.tool, lines_ ? run_.wanted.output : std::nullopt);
+            if (!stream_->is_open()) {
+                outcome_ = dump::worse(outcome_, stream_->refusal());
+                return false;
             }
-            std::rewind(parts[i].get());
-            size_t got = 0;
-            while ((got = std::fread(buffer, 1, sizeof buffer, parts[i].get())) > 0)
-                out.text(std::string_view(buffer, got));
-            parts[i].reset();
+            stream_out_ = std::make_unique<dump::output>(stream_->stream());
         }
-        return file.finish(out, outcome);
+        if (!stream_->is_open()) return false;
+        out_ = stream_out_.get();
+    } else {
+        const std::string &dir = *run_.wanted.output;
+        const std::string path = class_file_path(dir, ref, nullptr);
+        std::string reason = make_class_directories(dir, ref);
+        if (reason.empty()) {
+            staged_ = std::make_unique<dump::staged_output>(path);
+            if (!staged_->ready()) reason = staged_->error();
+        }
+        if (reason.empty()) {
+            file_ = std::fopen(staged_->path().c_str(), "wb");
+            if (file_ == nullptr) reason = path + ": " + std::strerror(errno);
+        }
+        if (!reason.empty()) {
+            run_.tool.report(reason);
+            outcome_ = dump::status::failed;
+            staged_.reset();
+            return false;
+        }
+        file_out_ = std::make_unique<dump::output>(file_);
+        out_ = file_out_.get();
     }
+    if (!lines_) out_->text("{\"type\":\"FeatureCollection\",\"features\":[");
+    return true;
+}
+
+dump::status assembler::end_class(const class_ref &ref) {
+    if (out_ == nullptr) return outcome_;
+    if (!lines_) out_->text(any_feature_ ? "\n]}\n" : "]}\n");
+    out_ = nullptr;
+    if (file_out_ == nullptr) return outcome_;
+    file_out_->sync();
+    int error = file_out_->error();
+    file_out_.reset();
+    if (std::fflush(file_) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    if (std::fclose(file_) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    file_ = nullptr;
+    const std::string path = class_file_path(*run_.wanted.output, ref, nullptr);
+    std::string reason = error != 0 ? std::strerror(error) : staged_->commit();
+    staged_.reset();
+    if (!reason.empty()) {
+        run_.tool.report(path, reason);
+        outcome_ = dump::status::failed;
+    }
+    return outcome_;
+}
+
+dump::status assembler::take(const class_ref &ref, std::span<unit_part> parts) {
+    class_result &first = parts.front().result;
+    bool opened = false, failed = false;
+    for (const unit_part &part : parts) {
+        opened = opened || part.result.opened;
+        failed = failed || part.result.failed || part.features == nullptr;
+    }
+    // A class whose name would lead out of DIR, or whose tables did not
+    // open, has no file.
+    std::string refused;
+    const bool named = lines_ || !run_.wanted.output ||
+                       !class_file_path(*run_.wanted.output, ref, &refused).empty();
+    if (!named) first.add_damage(ref.label(), refused);
+    if (failed) {
+        run_.tool.report(ref.label(), "its features could not be kept for the output");
+        outcome_ = dump::status::failed;
+    } else if (named && opened && begin_class(ref)) {
+        any_feature_ = merge_parts(parts, *out_, lines_ ? 0 : 1);
+        end_class(ref);
+    }
+    for (unit_part &part : parts) part.features.reset();
+    return outcome_;
+}
+
+dump::status assembler::finish() {
+    if (stream_ == nullptr && (lines_ || !run_.wanted.output)) {
+        // Nothing opened the stream: an empty collection or no lines.
+        stream_ = std::make_unique<dump::output_file>(run_.tool,
+                                                      lines_ ? run_.wanted.output : std::nullopt);
+        if (!stream_->is_open()) return dump::worse(outcome_, stream_->refusal());
+        stream_out_ = std::make_unique<dump::output>(stream_->stream());
+    }
+    if (stream_ == nullptr || !stream_->is_open()) return outcome_;
+    const dump::status written = stream_->finish(*stream_out_, outcome_);
+    stream_out_.reset();
+    return written;
 }
 
 }  // namespace
 
 dump::status export_json(run_context &run, std::vector<class_result> &results) {
     const bool lines = run.wanted.output_format == format::geojsonseq;
-    if (lines || !run.wanted.output) return write_stream(run, results, lines);
-    run_jobs(run.wanted.path, run.wanted.jobs, run.classes.size(),
-             [&](vpfdb *db, size_t i) { results[i] = write_class_file(run, db, run.classes[i]); });
-    dump::status outcome = dump::status::complete;
-    for (const class_result &result : results)
-        if (result.failed) outcome = dump::status::failed;
-    return outcome;
+    const std::vector<export_unit> &units = run.units;
+    std::vector<unit_part> parts(units.size());
+    std::mutex lock;
+    std::condition_variable done;
+    std::thread jobs([&] {
+        run_jobs(run.wanted.path, run.wanted.jobs, units.size(), [&](vpfdb *db, size_t i) {
+            produce_unit(run, db, units[i], parts[i], lines);
+            run.unit_done(units[i]);
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                parts[i].done = true;
+            }
+            done.notify_all();
+        });
+    });
+    assembler out(run, lines);
+    for (size_t first = 0; first < units.size();) {
+        const size_t c = units[first].class_index;
+        size_t end = first;
+        while (end < units.size() && units[end].class_index == c) ++end;
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            done.wait(hold, [&] { return parts[end - 1].done && parts[first].done; });
+            for (size_t i = first; i < end; ++i) done.wait(hold, [&] { return parts[i].done; });
+        }
+        out.take(run.classes[c], std::span<unit_part>(parts).subspan(first, end - first));
+        for (size_t i = first; i < end; ++i) merge_result(results[c], parts[i].result);
+        first = end;
+    }
+    jobs.join();
+    return out.finish();
 }
 
 }  // namespace vpfexport

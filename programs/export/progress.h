@@ -21,10 +21,7 @@ public:
     progress_line(const progress_line &) = delete;
     progress_line &operator=(const progress_line &) = delete;
 
-    void class_done(int64_t tiles_left) {
-        classes_done_ += 1;
-        tiles_done_ += tiles_left;
-    }
+    void class_done() { classes_done_ += 1; }
     void tile_done() { tiles_done_ += 1; }
     void features_written(int64_t n) { features_ += n; }
 

@@ -1,6 +1,7 @@
 #include "feature_cursor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -65,8 +66,6 @@ vpfdb_status vpfdb_features::open(vpfdb *db, const vpfdb_feature_class *feature_
     db_ = db;
     class_ = feature_class;
     coverage_ = feature_class->coverage;
-    // The join table's damage is the tile-less cursor's to report.
-    muted_ = selection != nullptr && coverage_->tiled && selection->tile_id > 0;
     const std::string name = feature_class->name ? feature_class->name : "";
     if (feature_class->type == 'C') {
         reason = "class " + name + " is complex: its features are those of its component classes";
@@ -105,7 +104,10 @@ vpfdb_status vpfdb_features::open(vpfdb *db, const vpfdb_feature_class *feature_
     if (selection != nullptr) {
         has_bbox_ = selection->has_bbox != 0;
         bbox_ = selection->bbox;
-        only_tile_ = coverage_->tiled ? selection->tile_id : 0;
+        if (selection->first_row > 0) next_row_ = selection->first_row;
+        if (selection->row_count > 0)
+            last_row_ = int32_t(
+                std::min<int64_t>(int64_t(next_row_) + selection->row_count - 1, INT32_MAX));
         if (!conditions_.bind(table, selection->conditions, selection->condition_count, reason))
             return VPFDB_BAD_ARGUMENT;
     }
@@ -147,7 +149,8 @@ vpfdb_status vpfdb_features::open_join_table(std::string &reason) {
 }
 
 vpfdb_status vpfdb_features::next(const vpfdb_feature *&feature) {
-    const int32_t rows = vpfh_row_count(feature_table.get());
+    int32_t rows = vpfh_row_count(feature_table.get());
+    if (last_row_ > 0 && last_row_ < rows) rows = last_row_;
     while (next_row_ <= rows) {
         if (take_row(next_row_++)) {
             feature = &feature_;
@@ -161,7 +164,6 @@ vpfdb_status vpfdb_features::next(const vpfdb_feature *&feature) {
 bool vpfdb_features::take_row(int32_t row_number) {
     vpfh_table *table = feature_table.get();
     const vpfh_row *row = nullptr;
-    muted_ = only_tile_ > 0;  // until the feature's tile is known
     if (vpfh_row_at(table, row_number, &row) != VPFH_OK) {
         report(row_number, vpfh_error_message(table));
         return false;
@@ -177,8 +179,6 @@ bool vpfdb_features::take_row(int32_t row_number) {
             report(id, "tile " + std::to_string(tile_id) + " is not in the library's TILEREF");
             return false;
         }
-        muted_ = false;
-        if (only_tile_ != 0 && tile_id != only_tile_) return false;
         if (has_bbox_ && tile->has_extent && !boxes_meet(tile->extent, bbox_)) return false;
     } else {
         tile_id = 0;
@@ -279,7 +279,6 @@ bool vpfdb_features::meets_bbox(const vpf_geometry &geometry) const {
 }
 
 void vpfdb_features::report(int32_t id, std::string reason) {
-    if (muted_) return;
     texts_.push_back(std::move(reason));
     damage.push_back({class_->name, id, texts_.back().c_str()});
 }

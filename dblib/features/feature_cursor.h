@@ -49,11 +49,6 @@ private:
     vpf::features::primitive_kind kind_ = vpf::features::primitive_kind::face;
     bool has_bbox_ = false;
     vpfdb_extent bbox_{};
-    // The selection's tile_id (0 in an untiled coverage), and whether the
-    // damage of rows whose tile is not known yet is left unsaid (the
-    // cursor of a single tile).
-    int32_t only_tile_ = 0;
-    bool muted_ = false;
     vpf::features::feature_conditions conditions_;
     int32_t id_column_ = -1, tile_column_ = -1, key_column_ = -1;
     char key_type_ = 0;
@@ -62,6 +57,7 @@ private:
     std::unordered_map<int32_t, std::vector<primitive_ref>> joins_;
 
     int32_t next_row_ = 1;
+    int32_t last_row_ = 0;  // the selection's last row; 0: the table's
     std::vector<int32_t> ids_;
     // The tile whose tables are open: its id, or -1 for none yet; the
     // reason it could not be opened, empty when it could.

@@ -65,7 +65,6 @@ void output::write_past_buffer(std::string_view text) {
 }
 
 void output::write_out(const char *bytes, size_t size) {
-    handed_ += size;
     if (error_ != 0) return;
     errno = 0;
     if (write_items(bytes, size, target_) != size) error_ = errno != 0 ? errno : EIO;

@@ -91,9 +91,6 @@ public:
     bool failed() const { return error_ != 0; }
     int error() const { return error_; }
 
-    // Bytes given to the sink so far, handed over or still buffered.
-    uint64_t written() const { return handed_ + used_; }
-
 private:
     void write_past_buffer(std::string_view text);
     void write_out(const char *bytes, size_t size);
@@ -102,7 +99,6 @@ private:
     bool interactive_;
     int error_ = 0;
     size_t used_ = 0;
-    uint64_t handed_ = 0;
     std::unique_ptr<char[]> buffer_;
     output *previous_;  // the sink in use before this one
 };

@@ -26,8 +26,8 @@ class_result walk_class(vpfdb *db, const class_ref &ref, const vpfdb_selection &
     const vpfdb_feature_class *item = find_class(db, ref);
     vpfdb_features *cursor = nullptr;
     if (item == nullptr || vpfdb_features_open(db, item, &selection, &cursor) != VPFDB_OK) {
-        // A class cut into tiles says so once, in its unit of no tile.
-        if (selection.tile_id <= 0)
+        // A class cut into runs of rows says so once, in its first.
+        if (selection.first_row <= 1)
             result.add_damage(where, item == nullptr ? "class not found" : vpfdb_error_message(db));
         return result;
     }

@@ -8,28 +8,25 @@
 
 namespace vpfexport {
 
-std::vector<export_unit> units_of(const vpfdb *db, const std::vector<class_ref> &classes,
-                                  const vpfdb_selection &selection) {
+std::vector<export_unit> units_of(const vpfdb *db, const std::vector<class_ref> &classes) {
     std::vector<export_unit> units;
     for (size_t i = 0; i < classes.size(); ++i) {
-        const class_ref &ref = classes[i];
-        const vpfdb_library &library = *vpfdb_library_at(db, ref.library);
-        const vpfdb_coverage &coverage = *vpfdb_coverage_at(&library, ref.coverage);
-        if (!coverage.tiled || library.tile_count == 0) {
-            units.push_back({i, 0});
+        const vpfdb_feature_class *item = find_class(db, classes[i]);
+        const int32_t rows = item != nullptr ? item->feature_count : -1;
+        if (rows <= 0) {
+            units.push_back({i, 0, 0});
             continue;
         }
-        for (int32_t t = 0; t < library.tile_count; ++t) {
-            const vpfdb_tile &tile = library.tiles[t];
-            const vpfdb_extent &a = tile.extent, &b = selection.bbox;
-            const bool outside =
-                selection.has_bbox && tile.has_extent &&
-                (a.xmax < b.xmin || b.xmax < a.xmin || a.ymax < b.ymin || b.ymax < a.ymin);
-            if (!outside && tile.id > 0) units.push_back({i, tile.id});
-        }
-        units.push_back({i, -1});
+        for (int32_t first = 1; first <= rows; first += std::min(rows_in_unit, rows - first + 1))
+            units.push_back({i, first, std::min(rows_in_unit, rows - first + 1)});
     }
     return units;
+}
+
+int64_t tiles_of(const vpfdb *db, const class_ref &ref) {
+    const vpfdb_library &library = *vpfdb_library_at(db, ref.library);
+    const vpfdb_coverage &coverage = *vpfdb_coverage_at(&library, ref.coverage);
+    return coverage.tiled && library.tile_count > 0 ? library.tile_count : 1;
 }
 
 void merge_result(class_result &into, const class_result &unit) {
@@ -106,18 +103,23 @@ int run_export(const dump::program &tool, const settings &wanted, bool terminal)
     }
     selection_terms terms;
     make_selection(wanted, terms);
-    const std::vector<export_unit> units = units_of(db, choice.classes, terms.selection);
-    const int64_t tiles = std::count_if(units.begin(), units.end(),
-                                        [](const export_unit &u) { return u.tile_id >= 0; });
+    const std::vector<export_unit> units = units_of(db, choice.classes);
+    int64_t tiles = 0;
+    for (const class_ref &ref : choice.classes) tiles += tiles_of(db, ref);
     std::vector<class_result> results(choice.classes.size());
     dump::status outcome = dump::status::complete;
     {
         progress_line progress(!wanted.quiet && (wanted.progress || terminal), stderr,
                                int64_t(choice.classes.size()), tiles);
         run_context run{tool,     wanted, choice.classes, units, terms.selection,
-                        progress, db,     nullptr};
+                        progress, db,     nullptr,        {},    {}};
         run.units_left = std::make_unique<std::atomic<int64_t>[]>(choice.classes.size());
-        for (const export_unit &unit : units) ++run.units_left[unit.class_index];
+        run.units_of_class.assign(choice.classes.size(), 0);
+        for (const class_ref &ref : choice.classes) run.tiles_of_class.push_back(tiles_of(db, ref));
+        for (const export_unit &unit : units) {
+            ++run.units_left[unit.class_index];
+            ++run.units_of_class[unit.class_index];
+        }
         outcome = wanted.output_format == format::gpkg ? export_gpkg(run, results)
                                                        : export_json(run, results);
     }

@@ -1,15 +1,14 @@
 // The GeoJSON formats on the job pool.  Each unit's features are written
 // by the job that takes it into a temporary file of its own; the main
-// thread takes the units in their order as they are done and copies them
-// out - into the class's staged file below DIR, or into the one stream -
-// so that the bytes are the same whatever the number of jobs.
+// thread takes each class's units in their order once they are done and
+// copies them out - into the class's staged file below DIR, or into the
+// one stream - so that the bytes are the same whatever the number of jobs.
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <queue>
 #include <span>
 #include <thread>
 #include <vector>
@@ -37,14 +36,13 @@ using file_ptr = std::unique_ptr<FILE, file_closer>;
 // ",\n{...}" (a collection's member) or "{...}\n" (a line), and what it met.
 struct unit_part {
     file_ptr features;
-    std::vector<std::pair<int32_t, uint32_t>> rows;  // each feature's row and bytes
     class_result result;
     bool done = false;
 };
 
 // The unit's features into out.
 class_result write_unit(run_context &run, vpfdb *db, const export_unit &unit, dump::output &out,
-                        unit_part &part, bool lines) {
+                        bool lines) {
     const class_ref &ref = run.classes[unit.class_index];
     std::unique_ptr<feature_json> writer;
     const auto begin = [&](vpfh_table *table, const vpfdb_feature_class &item) {
@@ -52,14 +50,10 @@ class_result write_unit(run_context &run, vpfdb *db, const export_unit &unit, du
                                                 run.wanted.decode);
         return !out.failed();
     };
-    uint64_t written = 0;
     const auto each = [&](const vpfdb_feature &feature) {
         if (!lines) out.text(",\n");
         writer->write(out, feature);
         if (lines) out.character('\n');
-        const uint64_t now = out.written();
-        part.rows.push_back({feature.row, uint32_t(now - written)});
-        written = now;
         run.progress.features_written(1);
         return !out.failed();
     };
@@ -79,36 +73,26 @@ void produce_unit(run_context &run, vpfdb *db, const export_unit &unit, unit_par
         return;
     }
     dump::output out(part.features.get());
-    part.result = write_unit(run, db, unit, out, part, lines);
+    part.result = write_unit(run, db, unit, out, lines);
     out.sync();
     if (out.failed()) part.result.failed = true;
 }
 
-// The features of a class's units merged back into the feature table's
-// row order (each unit holds its rows in order), the first skip bytes of
-// the first left out; false when there were none.
-bool merge_parts(std::span<unit_part> parts, dump::output &out, size_t skip) {
-    using head = std::pair<int32_t, size_t>;  // row, part
-    std::priority_queue<head, std::vector<head>, std::greater<head>> next;
-    std::vector<size_t> at(parts.size(), 0);
-    for (size_t p = 0; p < parts.size(); ++p) {
-        if (parts[p].features == nullptr || parts[p].rows.empty()) continue;
-        std::rewind(parts[p].features.get());
-        next.push({parts[p].rows[0].first, p});
-    }
-    std::string feature;
+// The features of a class's units, one after another (which is their
+// row order), the first skip bytes of the first left out; false when
+// there were none.
+bool copy_parts(std::span<unit_part> parts, dump::output &out, size_t skip) {
+    char buffer[1 << 16];
     bool any = false;
-    while (!next.empty()) {
-        const size_t p = next.top().second;
-        next.pop();
-        feature.resize(parts[p].rows[at[p]].second);
-        if (std::fread(feature.data(), 1, feature.size(), parts[p].features.get()) !=
-            feature.size())
-            return any;
-        const size_t from = any ? 0 : std::min(skip, feature.size());
-        out.text(std::string_view(feature).substr(from));
-        any = true;
-        if (++at[p] < parts[p].rows.size()) next.push({parts[p].rows[at[p]].first, p});
+    for (unit_part &part : parts) {
+        if (part.features == nullptr) continue;
+        std::rewind(part.features.get());
+        size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, part.features.get())) > 0) {
+            const size_t from = any ? 0 : std::min(skip, got);
+            out.text(std::string_view(buffer + from, got - from));
+            any = true;
+        }
     }
     return any;
 }
@@ -119,7 +103,7 @@ class assembler {
 public:
     assembler(run_context &run, bool lines) : run_(run), lines_(lines) {}
 
-    // A class's units, done: their features in row order.
+    // A class's units, done: their features in their order.
     dump::status take(const class_ref &ref, std::span<unit_part> parts);
     dump::status finish();
 
@@ -217,7 +201,7 @@ dump::status assembler::take(const class_ref &ref, std::span<unit_part> parts) {
         run_.tool.report(ref.label(), "its features could not be kept for the output");
         outcome_ = dump::status::failed;
     } else if (named && opened && begin_class(ref)) {
-        any_feature_ = merge_parts(parts, *out_, lines_ ? 0 : 1);
+        any_feature_ = copy_parts(parts, *out_, lines_ ? 0 : 1);
         end_class(ref);
     }
     for (unit_part &part : parts) part.features.reset();

@@ -22,7 +22,7 @@ public:
     progress_line &operator=(const progress_line &) = delete;
 
     void class_done() { classes_done_ += 1; }
-    void tile_done() { tiles_done_ += 1; }
+    void tiles_done(int64_t n) { tiles_done_ += n; }
     void features_written(int64_t n) { features_ += n; }
 
 private:

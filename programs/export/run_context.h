@@ -2,11 +2,10 @@
 // the settings, the classes chosen and the units of work they are cut
 // into, the selection made from the settings, and the progress line.
 //
-// A unit is one class in an untiled coverage; in a tiled one, one unit a
-// tile (in TILEREF's order) and one for the rows whose tile is not known,
-// which only reports their damage.  The units are the same whatever the
-// number of jobs, and the output is put together in their order, so it is
-// the same bytes whatever the number of jobs.
+// A unit is a run of rows of a class's feature table, rows_in_unit of them
+// (the last fewer): each row is walked by one unit, and the units' output
+// put together in their order is the class's in row order.  The units are
+// the same whatever the number of jobs, so the output is the same bytes.
 #pragma once
 
 #include <atomic>
@@ -25,8 +24,11 @@ namespace vpfexport {
 
 struct export_unit {
     size_t class_index;
-    int32_t tile_id;  // the selection's: 0 every tile, > 0 one, -1 the rows of no known tile
+    int32_t first_row;  // 0 and 0: the whole table (its size not known)
+    int32_t row_count;
 };
+
+inline constexpr int32_t rows_in_unit = 2048;
 
 struct run_context {
     const dump::program &tool;
@@ -37,28 +39,35 @@ struct run_context {
     progress_line &progress;
     const vpfdb *db;  // the main thread's, for the tree's facts
 
-    // The units of each class not done yet, for the progress line.
+    // The units of each class not done yet, for the progress line; the
+    // tiles each class's features come from.
     std::unique_ptr<std::atomic<int64_t>[]> units_left;
+    std::vector<int64_t> units_of_class, tiles_of_class;
 
     // The selection of one unit.
     vpfdb_selection selection_of(const export_unit &unit) const {
         vpfdb_selection s = selection;
-        s.tile_id = unit.tile_id;
+        s.first_row = unit.first_row;
+        s.row_count = unit.row_count;
         return s;
     }
-    // Counts a unit done; true when it was its class's last.
+    // Counts a unit done, and its share of its class's tiles; true when it
+    // was its class's last.
     bool unit_done(const export_unit &unit) {
-        if (unit.tile_id >= 0) progress.tile_done();
-        const bool last = --units_left[unit.class_index] == 0;
-        if (last) progress.class_done();
-        return last;
+        const size_t c = unit.class_index;
+        const int64_t left = --units_left[c];
+        const int64_t all = units_of_class[c], tiles = tiles_of_class[c];
+        progress.tiles_done(tiles * (all - left) / all - tiles * (all - left - 1) / all);
+        if (left == 0) progress.class_done();
+        return left == 0;
     }
 };
 
-// The units of the classes, as above; a tile whose extent is outside the
-// selection's box is left out.
-std::vector<export_unit> units_of(const vpfdb *db, const std::vector<class_ref> &classes,
-                                  const vpfdb_selection &selection);
+// The units of the classes, as above.
+std::vector<export_unit> units_of(const vpfdb *db, const std::vector<class_ref> &classes);
+
+// The tiles a class's features come from (1 for an untiled coverage).
+int64_t tiles_of(const vpfdb *db, const class_ref &ref);
 
 // The GeoJSON formats: a file per class below -o DIR, one class on
 // standard output, or GeoJSON Lines on standard output or -o FILE.

@@ -193,6 +193,75 @@ class HostileNames(unittest.TestCase):
                 self.check_contained(**names)
 
 
+def build_squares(root, side=50):
+    """side x side unit squares, each a face of one closed edge and a
+    feature of its own: more features than one job's share of rows."""
+    vb.database(root, [("LIB", (0, 0, side, side))])
+    lib = os.path.join(root, "lib")
+    vb.library(lib, "LIB", [("HYDRO", 3)])
+    cov = os.path.join(lib, "hydro")
+    vb.fcs(cov, [("LAKEA", "LAKEA.AFT", "FAC_ID", "FAC", "ID")])
+    edges, rings = [], [(1, 1)]
+    aft = vb.Table("Lakes", [vb.I("ID"), ("HYC", "S", 1, "-"), vb.I("FAC_ID")])
+    for n in range(side * side):
+        x, y = n % side, n // side
+        square = [(x, y), (x, y + 1), (x + 1, y + 1), (x + 1, y), (x, y)]
+        edges.append((square, n + 1, n + 1, n + 2, 1, n + 1, n + 1))
+        rings.append((n + 2, n + 1))
+        aft.row(n + 1, n % 7, n + 2)
+    vb.faces(cov, edges, rings, side * side + 1)
+    aft.write(cov, "lakea.aft")
+
+
+class ManyFeatures(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.root = os.path.join(self.tmp.name, "db")
+        build_squares(self.root)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_same_output_whatever_the_jobs(self):
+        outputs, tables = set(), set()
+        for jobs in ("1", "2", "8"):
+            status, out, err = run("--format", "geojsonseq", "-j", jobs, self.root)
+            self.assertEqual(status, 0, err)
+            outputs.add(out)
+            out_dir = os.path.join(self.tmp.name, "dir" + jobs)
+            status, _, err = run("-o", out_dir, "-j", jobs, self.root)
+            self.assertEqual(status, 0, err)
+            with open(os.path.join(out_dir, "LIB", "HYDRO", "LAKEA.geojson")) as f:
+                outputs.add(json.dumps(json.load(f)["features"]) + "\n")
+            path = os.path.join(self.tmp.name, jobs + ".gpkg")
+            status, _, err = run("--format", "gpkg", "-j", jobs, "-o", path, self.root)
+            self.assertEqual(status, 0, err)
+            db = sqlite3.connect(path)
+            tables.add(repr(db.execute("SELECT * FROM LAKEA ORDER BY fid").fetchall()))
+            db.close()
+        self.assertEqual(len(tables), 1)
+        lines = [o for o in outputs if o.startswith("{")]
+        self.assertEqual(len(lines), 1)
+        features = features_of(lines[0])
+        self.assertEqual([f["id"] for f in features], list(range(1, 2501)))
+        collections = [json.loads(o) for o in outputs if o.startswith("[")]
+        self.assertEqual(len(collections), 1)
+        self.assertEqual([f["id"] for f in collections[0]], list(range(1, 2501)))
+
+    def test_bbox_and_where_against_brute_force(self):
+        status, out, err = run("--format", "geojsonseq", self.root)
+        everything = features_of(out)
+        query = box(10.5, 20.5, 13, 22)
+        want = [f["id"] for f in everything
+                if box(*shape(f["geometry"]).bounds).intersects(query)
+                and f["properties"]["HYC"] == 3]
+        status, out, err = run("--format", "geojsonseq", "-j", "4", "--bbox", "10.5,20.5,13,22",
+                               "--where", "HYC=3", self.root)
+        self.assertEqual(status, 0, err)
+        self.assertEqual([f["id"] for f in features_of(out)], want)
+        self.assertTrue(want)
+
+
 class SampleDatabase(unittest.TestCase):
     def all_features(self, *args):
         status, out, err = run("--format", "geojsonseq", *args, SAMPLE)

@@ -8,7 +8,25 @@ namespace gpkg {
 feature_queue::feature_queue(writer &out, size_t bound_bytes)
     : out_(out), bound_(bound_bytes), consumer_([this] { consume(); }) {}
 
-feature_queue::~feature_queue() { (void)close(); }
+feature_queue::~feature_queue() {
+    bool running = false;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        running = !closed_;
+    }
+    if (running) stop();
+}
+
+void feature_queue::stop() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        closed_ = true;
+        closing_ = true;
+    }
+    work_.notify_all();
+    room_.notify_all();
+    consumer_.join();
+}
 
 bool feature_queue::enqueue(item &&entry, size_t bytes) {
     std::unique_lock<std::mutex> guard(lock_);
@@ -70,12 +88,8 @@ result feature_queue::close() {
     {
         std::lock_guard<std::mutex> guard(lock_);
         if (closed_) return outcome_;
-        closed_ = true;
-        closing_ = true;
     }
-    work_.notify_all();
-    room_.notify_all();
-    consumer_.join();
+    stop();
     if (failed_)
         outcome_ = out_.failure().ok() ? result::failure("out of memory") : out_.failure();
     else

@@ -32,8 +32,10 @@ class feature_queue {
 public:
     // The writer must be open with its classes added; it is the queue's
     // thread's until close().
-    explicit feature_queue(writer &out, size_t bound_bytes = size_t(32) << 20);
-    ~feature_queue();  // closes, when close() was not called
+    explicit feature_queue(writer &out, size_t bound_bytes = size_t(16) << 20);
+    // Without close(), stops the queue's thread after what is queued and
+    // leaves the writer unfinished (its destructor drops the file).
+    ~feature_queue();
     feature_queue(const feature_queue &) = delete;
     feature_queue &operator=(const feature_queue &) = delete;
 
@@ -56,6 +58,7 @@ private:
     };
 
     bool enqueue(item &&entry, size_t bytes);
+    void stop();
     void consume();
     bool write_item(item &entry);
 

@@ -235,7 +235,7 @@ envelope envelope_of(const vpf_geometry &geometry) {
     for (int32_t n = 0; n < geometry.position_count; ++n) {
         const double *at = geometry.coords + size_t(n) * dimensions;
         const double z = bounds.has_z ? at[2] : 0.0;
-        if (std::isnan(at[0]) || std::isnan(at[1]) || std::isnan(z)) continue;
+        if (!std::isfinite(at[0]) || !std::isfinite(at[1]) || !std::isfinite(z)) continue;
         if (bounds.empty) {
             bounds = {at[0], at[0], at[1], at[1], z, z, bounds.has_z, false};
             continue;

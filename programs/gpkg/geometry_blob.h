@@ -30,8 +30,8 @@ enum class column_geometry : int {
 // gpkg_geometry_columns and the feature table's column type.
 std::string_view type_name(column_geometry type);
 
-// The bounds of a geometry's positions; positions with a NaN axis are left
-// out.  empty when no position counts.
+// The bounds of a geometry's positions; positions with an axis that is not
+// a finite number are left out.  empty when no position counts.
 struct envelope {
     double min_x = 0, max_x = 0, min_y = 0, max_y = 0, min_z = 0, max_z = 0;
     bool has_z = false;

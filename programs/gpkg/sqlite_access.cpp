@@ -1,6 +1,21 @@
 #include "gpkg/sqlite_access.h"
 
+#include <mutex>
+
 namespace gpkg {
+
+namespace {
+
+// SQLite counts every allocation under one process-wide lock unless told
+// not to, before it first starts; connections on several threads (the
+// parts of class_part.h) would take turns at it.  A program that started
+// SQLite itself keeps its own settings (sqlite3_config refuses then).
+void without_memory_statistics() {
+    static std::once_flag once;
+    std::call_once(once, [] { (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+}  // namespace
 
 result sqlite_failure(sqlite3 *db, std::string_view doing) {
     if (db == nullptr)
@@ -10,6 +25,7 @@ result sqlite_failure(sqlite3 *db, std::string_view doing) {
 }
 
 result open_connection(const std::string &path, connection &db) {
+    without_memory_statistics();
     sqlite3 *opened = nullptr;
     const int code = sqlite3_open_v2(
         path.c_str(), &opened,

@@ -6,7 +6,9 @@
 #include <ctime>
 #include <new>
 
+#include "gpkg/class_part.h"
 #include "gpkg/envelope_functions.h"
+#include "gpkg/feature_rows.h"
 #include "gpkg/sqlite_access.h"
 #include "gpkg/temporary_file.h"
 
@@ -35,27 +37,10 @@ std::string time_now() {
 struct feature_class {
     class_definition definition;
     statement insert;
-    envelope extent;
-    bool seen_2d = false;
-    bool seen_3d = false;
+    table_summary summary;
+    bool has_rows = false;      // written or imported
+    bool index_copied = false;  // the R-tree copied whole from the one part
     bool finished = false;
-
-    void take(const envelope &bounds, bool has_geometry) {
-        if (!has_geometry) return;
-        (bounds.has_z ? seen_3d : seen_2d) = true;
-        if (bounds.empty) return;
-        if (extent.empty) {
-            extent = bounds;
-            return;
-        }
-        extent.min_x = std::min(extent.min_x, bounds.min_x);
-        extent.max_x = std::max(extent.max_x, bounds.max_x);
-        extent.min_y = std::min(extent.min_y, bounds.min_y);
-        extent.max_y = std::max(extent.max_y, bounds.max_y);
-        extent.empty = false;
-    }
-
-    int z_flag() const { return seen_3d ? (seen_2d ? 2 : 1) : 0; }
 };
 
 // Runs the steps in order up to the first that fails; its result.
@@ -64,18 +49,6 @@ result in_order(Steps &&...steps) {
     result outcome;
     (void)((outcome = steps(), outcome.ok()) && ...);
     return outcome;
-}
-
-void bind_value(sqlite3_stmt *insert, int index, const sql_value &value) {
-    switch (value.kind) {
-        case value_kind::integer: sqlite3_bind_int64(insert, index, value.integer); break;
-        case value_kind::real: sqlite3_bind_double(insert, index, value.real); break;
-        case value_kind::text:
-            sqlite3_bind_text64(insert, index, value.text.data(), value.text.size(), SQLITE_STATIC,
-                                SQLITE_UTF8);
-            break;
-        case value_kind::null: sqlite3_bind_null(insert, index); break;
-    }
 }
 
 }  // namespace
@@ -156,44 +129,23 @@ struct writer::state {
         return execute(db.get(), sql);
     }
 
-    result insert_rows(feature_class &c, const row_batch &batch) {
-        sqlite3_stmt *insert = c.insert.get();
-        const size_t width = batch.column_count();
-        for (size_t row = 0; row < batch.size(); ++row) {
-            sqlite3_bind_int64(insert, 1, batch.fid(row));
-            const std::span<const unsigned char> blob = batch.geometry(row);
-            if (blob.empty())
-                sqlite3_bind_null(insert, 2);
-            else
-                sqlite3_bind_blob64(insert, 2, blob.data(), blob.size(), SQLITE_STATIC);
-            for (size_t column = 0; column < width; ++column)
-                bind_value(insert, int(column) + 3, batch.value(row, column));
-            if (result r = run(
-                    db.get(), insert,
-                    "feature " + std::to_string(batch.fid(row)) + " of " + c.definition.table_name);
-                !r.ok())
-                return r;
-            c.take(batch.bounds(row), !blob.empty());
-        }
-        sqlite3_clear_bindings(insert);
-        return {};
-    }
-
     result class_summary(const feature_class &c) {
         const std::string table = quoted_text(c.definition.table_name);
         std::string extent = "NULL, NULL, NULL, NULL";
-        if (!c.extent.empty) {
+        if (!c.summary.extent.empty) {
             char numbers[200];
-            std::snprintf(numbers, sizeof numbers, "%.17g, %.17g, %.17g, %.17g", c.extent.min_x,
-                          c.extent.min_y, c.extent.max_x, c.extent.max_y);
+            std::snprintf(numbers, sizeof numbers, "%.17g, %.17g, %.17g, %.17g",
+                          c.summary.extent.min_x, c.summary.extent.min_y, c.summary.extent.max_x,
+                          c.summary.extent.max_y);
             extent = numbers;
         }
         const std::string sql = "UPDATE gpkg_contents SET (min_x, min_y, max_x, max_y) = (" +
                                 extent + ") WHERE table_name = " + table +
                                 ";"
                                 "UPDATE gpkg_geometry_columns SET z = " +
-                                std::to_string(c.z_flag()) + " WHERE table_name = " + table + ";" +
-                                rtree_fill_sql(c.definition.table_name);
+                                std::to_string(c.summary.z_flag()) +
+                                " WHERE table_name = " + table + ";" +
+                                (c.index_copied ? "" : rtree_fill_sql(c.definition.table_name));
         return execute(db.get(), sql);
     }
 };
@@ -276,7 +228,52 @@ result writer::write(const row_batch &batch) {
                                ", which is not open or has other columns");
     try {
         if (result r = s.begin(); !r.ok()) return s.fail(r);
-        if (result r = s.insert_rows(s.classes[size_t(id)], batch); !r.ok()) return s.fail(r);
+        feature_class &c = s.classes[size_t(id)];
+        if (result r =
+                insert_rows(s.db.get(), c.insert.get(), c.definition.table_name, batch, c.summary);
+            !r.ok())
+            return s.fail(r);
+        return {};
+    } catch (const std::bad_alloc &) {
+        return s.fail(result::failure("out of memory"));
+    }
+}
+
+result writer::import_part(int32_t class_id, class_part &part) {
+    if (!state_) return result::failure("the GeoPackage is not open");
+    state &s = *state_;
+    if (result r = s.usable(); !r.ok()) return r;
+    if (class_id < 0 || size_t(class_id) >= s.classes.size() ||
+        s.classes[size_t(class_id)].finished ||
+        part.table_name() != s.classes[size_t(class_id)].definition.table_name || !part.finished())
+        return result::failure("a part for class " + std::to_string(class_id) +
+                               ", which is not open or is another, or a part not finished");
+    feature_class &c = s.classes[size_t(class_id)];
+    try {
+        // A database is attached outside a transaction.  The R-tree's
+        // tables are copied as they are when the part holds all the rows
+        // so far; else the index is filled from the rows at the end.
+        const std::string &name = c.definition.table_name;
+        const bool whole = !c.has_rows;
+        std::string copy = "INSERT INTO main." + quoted_name(name) + " SELECT * FROM part." +
+                           quoted_name(name) + ";";
+        for (const char *shadow : {"_node", "_parent", "_rowid"}) {
+            const std::string table = quoted_name(rtree_name(name) + shadow);
+            if (whole)
+                copy += "DELETE FROM main." + table + "; INSERT INTO main." + table +
+                        " SELECT * FROM part." + table + ";";
+        }
+        sqlite3 *db = s.db.get();
+        result r = in_order(
+            [&] { return s.commit(); },
+            [&] { return execute(db, "ATTACH DATABASE " + quoted_text(part.path()) + " AS part"); },
+            [&] { return s.begin(); }, [&] { return execute(db, copy); },
+            [&] { return s.commit(); }, [&] { return execute(db, "DETACH DATABASE part"); });
+        if (!r.ok()) return s.fail(r);
+        c.has_rows = true;
+        c.index_copied = whole;
+        c.summary.take(part.summary());
+        part.remove();
         return {};
     } catch (const std::bad_alloc &) {
         return s.fail(result::failure("out of memory"));

@@ -39,6 +39,8 @@
 
 namespace gpkg {
 
+class class_part;
+
 struct writer_options {
     // gpkg_contents.last_change of every class, as the standard writes it
     // (2026-12-30T17:19:15.000Z); empty: the time of the open.
@@ -71,6 +73,9 @@ public:
     // Inserts the batch's rows into its class's table.  A row whose fid is
     // already in the table fails the write.
     result write(const row_batch &batch);
+    // Copies the rows of a finished part (class_part.h) of the class into
+    // its table, and removes the part.  A fid already in the table fails.
+    result import_part(int32_t class_id, class_part &part);
     // The class's R-tree, its extent in gpkg_contents, its row in
     // gpkg_geometry_columns (z 0 when every geometry is 2-D, 1 when every
     // one has z, 2 for both), its extension row; commits.

@@ -10,11 +10,15 @@
 // CLASS is the class's number (0 for the first), TYPE the vpf_geometry_type
 // (0 for no geometry), TYPE of a column INTEGER, REAL or TEXT.
 //
-//   gpkg_fixture_writer [--producers N] [--batch ROWS] [--last-change TIME] INPUT OUTPUT
+//   gpkg_fixture_writer [--producers N] [--parts | --shared-parts] [--batch ROWS] [--last-change
+//   TIME]
+//                       INPUT OUTPUT
 //
 // With --producers, N threads feed the writer through the feature queue,
-// each taking every Nth row of a class.  Exit status 0 written, 1 the
-// writer failed (the reason on standard error), 2 a bad description.
+// each taking every Nth row of a class; with --parts as well, each thread
+// writes its rows of a class into a part of its own, which the writer
+// copies in; with --shared-parts, the threads write one part per class.  Exit status 0 written, 1
+// the writer failed (the reason on standard error), 2 a bad description.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "gpkg/class_part.h"
 #include "gpkg/feature_queue.h"
 #include "gpkg/writer.h"
 
@@ -216,16 +221,59 @@ int write_queued(gpkg::writer &out, const std::vector<fixture_class> &classes,
     return 0;
 }
 
+// One part per class that every thread writes (shared), or a part per
+// thread and class.
+int write_parts(gpkg::writer &out, const std::vector<fixture_class> &classes,
+                const std::vector<int32_t> &ids, size_t batch_rows, size_t producers, bool shared,
+                const std::string &path) {
+    for (size_t k = 0; k < classes.size(); ++k) {
+        std::vector<gpkg::class_part> parts(shared ? 1 : producers);
+        std::vector<gpkg::result> outcomes(producers);
+        for (gpkg::class_part &part : parts) outcomes[0] = part.create(path, classes[k].definition);
+        if (!outcomes[0].ok()) return fail(path, outcomes[0]);
+        std::vector<std::thread> threads;
+        for (size_t p = 0; p < producers; ++p) {
+            threads.emplace_back([&, p] {
+                gpkg::class_part &part = parts[shared ? 0 : p];
+                gpkg::result &r = outcomes[p];
+                gpkg::row_batch batch(ids[k], classes[k].definition.columns.size());
+                const std::vector<fixture_row> &rows = classes[k].rows;
+                for (size_t n = p; r.ok() && n < rows.size(); n += producers) {
+                    add_row(batch, classes[k], rows[n]);
+                    if (batch.size() >= batch_rows) {
+                        r = part.write(batch);
+                        batch.clear();
+                    }
+                }
+                if (r.ok()) r = part.write(batch);
+            });
+        }
+        for (std::thread &t : threads) t.join();
+        for (const gpkg::result &r : outcomes)
+            if (!r.ok()) return fail(path, r);
+        for (gpkg::class_part &part : parts) {
+            if (gpkg::result r = part.finish(); !r.ok()) return fail(path, r);
+            if (gpkg::result r = out.import_part(ids[k], part); !r.ok()) return fail(path, r);
+        }
+        if (gpkg::result r = out.finish_class(ids[k]); !r.ok()) return fail(path, r);
+    }
+    if (gpkg::result r = out.finish(); !r.ok()) return fail(path, r);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     size_t producers = 0, batch_rows = 100;
+    bool parts = false, shared_parts = false;
     gpkg::writer_options options;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--producers" && i + 1 < argc)
             producers = std::stoul(argv[++i]);
+        else if (arg == "--parts" || arg == "--shared-parts")
+            (arg == "--parts" ? parts : shared_parts) = true;
         else if (arg == "--batch" && i + 1 < argc)
             batch_rows = std::stoul(argv[++i]);
         else if (arg == "--last-change" && i + 1 < argc)
@@ -234,7 +282,8 @@ int main(int argc, char **argv) {
             paths.push_back(arg);
     }
     if (paths.size() != 2) {
-        std::cerr << "usage: gpkg_fixture_writer [--producers N] [--batch ROWS] "
+        std::cerr << "usage: gpkg_fixture_writer [--producers N] [--parts | --shared-parts] "
+                     "[--batch ROWS] "
                      "[--last-change TIME] INPUT OUTPUT\n";
         return 2;
     }
@@ -257,5 +306,7 @@ int main(int argc, char **argv) {
         ids.push_back(id);
     }
     if (producers == 0) return write_serial(out, classes, ids, batch_rows, path);
+    if (parts || shared_parts)
+        return write_parts(out, classes, ids, batch_rows, producers, shared_parts, path);
     return write_queued(out, classes, ids, batch_rows, producers, path);
 }

@@ -16,8 +16,11 @@ declared=$(for header in "${headers[@]}"; do grep -v '^#' "$header" | tr '\n' ' 
   sed -E 's/.*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*) *$/\1/' | sort -u)
 # A sanitized build adds symbols of its own instrumentation (ASan's ODR
 # indicators beside every exported variable, for one); they are not the
-# library's.
-exported=$("$nm" -D --defined-only "$library" | awk '{print $NF}' |
+# library's.  Nor are the C++ library's own objects that an unoptimised
+# build keeps as unique symbols in namespace std (nm's "u", which the
+# C++ headers give default visibility: std::ranges' customisation points).
+exported=$("$nm" -D --defined-only "$library" |
+  awk '!($(NF-1) == "u" && $NF ~ /^_ZN?St/) {print $NF}' |
   grep -vE '^(__odr_asan\.|__asan_|__ubsan_|__sanitizer_|__sancov_)' | sort -u)
 
 [[ -n $declared ]] || { echo "FAIL: no API declarations in ${headers[*]}"; exit 1; }

@@ -217,6 +217,17 @@ def check_rtree(db, table, column, envelopes, failures: List[str]):
         failures.append(f"rtree: {table} lacks the triggers {sorted(wanted - triggers)}")
 
 
+def contents(path: str):
+    """The schema in its order and every table's rows, for comparing two
+    files that must hold the same."""
+    db = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
+    schema = db.execute("SELECT type, name, sql FROM sqlite_master ORDER BY rowid").fetchall()
+    tables = [r[1] for r in schema if r[0] == "table" and not r[1].startswith("sqlite_")]
+    rows = {t: db.execute(f'SELECT * FROM "{t}" ORDER BY 1, 2').fetchall() for t in tables}
+    db.close()
+    return schema, rows
+
+
 def check(path: str, exact_extent: bool = True) -> List[str]:
     """exact_extent: each extent in gpkg_contents is that of its table's
     geometries, as a writer makes it (after edits it need only hold them)."""

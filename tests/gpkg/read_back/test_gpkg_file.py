@@ -186,21 +186,16 @@ def test_the_triggers_keep_the_rtree_in_step_with_edits(written, tmp_path):
     assert gpkg_checklist.check(path, exact_extent=False) == []
 
 
-def _dump(path):
-    db = sqlite3.connect(path)
-    schema = db.execute("SELECT type, name, sql FROM sqlite_master ORDER BY rowid").fetchall()
-    tables = [r[1] for r in schema if r[0] == "table" and not r[1].startswith("sqlite_")]
-    rows = {t: db.execute(f'SELECT * FROM "{t}" ORDER BY 1, 2').fetchall() for t in tables}
-    return schema, rows
-
-
-def test_producer_threads_give_the_same_rows_and_order(written, tmp_path):
+@pytest.mark.parametrize("way", ["queue", "parts", "shared-parts"])
+def test_producer_threads_give_the_same_rows_and_order(written, tmp_path, way):
     for producers, batch in ((1, 1), (4, 1), (3, 2)):
-        path = str(tmp_path / f"queued_{producers}_{batch}.gpkg")
-        run = fd.write(classes(), path, "--producers", str(producers), "--batch", str(batch),
-                       "--last-change", LAST_CHANGE)
+        path = str(tmp_path / f"{way}_{producers}_{batch}.gpkg")
+        options = [] if way == "queue" else [f"--{way}"]
+        run = fd.write(classes(), path, *options, "--producers", str(producers), "--batch",
+                       str(batch), "--last-change", LAST_CHANGE)
         assert run.returncode == 0, run.stderr
-        assert _dump(path) == _dump(written)
+        assert gpkg_checklist.contents(path) == gpkg_checklist.contents(written)
+        assert gpkg_checklist.check(path) == []
 
 
 def test_a_failed_write_leaves_the_old_file_and_no_other(tmp_path):

@@ -15,7 +15,10 @@ namespace vpfexport {
 
 namespace {
 
-constexpr size_t rows_in_batch = 512;
+constexpr size_t rows_in_batch = 128;
+// What the jobs may have queued for the writer at once: memory, not speed,
+// once the writer has work waiting.
+constexpr size_t queue_bound = size_t(8) << 20;
 constexpr const char *wgs84_system = "geographic decimal degrees, WGS 84";
 
 // The column type a class's features fit: several primitives a feature
@@ -190,7 +193,7 @@ dump::status export_gpkg(run_context &run, std::vector<class_result> &results) {
     const bool planned = opened.ok() && plan_classes(run, db, out, plans, results);
     vpfdb_close(db);
     if (!planned) return dump::status::failed;
-    gpkg::feature_queue queue(out);
+    gpkg::feature_queue queue(out, queue_bound);
     std::vector<class_result> unit_results(run.units.size());
     run_jobs(run.wanted.path, run.wanted.jobs, run.units.size(), [&](vpfdb *job_db, size_t i) {
         const export_unit &unit = run.units[i];

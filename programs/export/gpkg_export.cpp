@@ -15,7 +15,9 @@ namespace vpfexport {
 
 namespace {
 
+// A job hands its rows over when it holds this many, or this many bytes.
 constexpr size_t rows_in_batch = 128;
+constexpr size_t bytes_in_batch = size_t(1) << 20;
 // What the jobs may have queued for the writer at once: memory, not speed,
 // once the writer has work waiting.
 constexpr size_t queue_bound = size_t(8) << 20;
@@ -163,7 +165,8 @@ class_result produce_unit(run_context &run, vpfdb *db, const export_unit &unit,
                                                         r.reason() +
                                                         " (kept without its geometry)");
         run.progress.features_written(1);
-        return batch.size() < rows_in_batch || queue.push(batch);
+        return (batch.size() < rows_in_batch && batch.bytes() < bytes_in_batch) ||
+               queue.push(batch);
     };
     class_result walked;
     if (db != nullptr)

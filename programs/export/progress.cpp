@@ -59,9 +59,8 @@ void progress_line::loop() {
     const auto start = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> hold(lock_);
     while (!stopping_) {
-        wake_.wait_for(hold, std::chrono::milliseconds(250));
-        if (stopping_) break;
         draw(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        wake_.wait_for(hold, std::chrono::milliseconds(250));
     }
 }
 

@@ -313,6 +313,18 @@ class SampleDatabase(unittest.TestCase):
             self.assertEqual(len(lines), 1)
             self.assertEqual(len(tables), 1)
 
+    def test_progress_only_when_asked_off_a_terminal_and_never_with_quiet(self):
+        status, out, err = run("--format", "geojsonseq", SAMPLE)
+        self.assertEqual((status, err), (0, ""))
+        status, out_shown, err = run("--format", "geojsonseq", "--progress", SAMPLE)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out_shown, out)
+        self.assertIn("\r\033[Kclasses ", err)
+        self.assertIn("/9, tiles ", err)
+        self.assertTrue(err.endswith("\r\033[K"), repr(err))
+        status, _, err = run("--format", "geojsonseq", "--quiet", SAMPLE)
+        self.assertEqual((status, err), (0, ""))
+
     def test_usage_errors(self):
         for args in (["--class", "nosuch"], ["--library", "nowhere"], ["--bbox", "1,2,3"],
                      ["--format", "shp"], ["--format", "gpkg"], []):

@@ -27,6 +27,7 @@ constexpr const char *usage =
     "  --bbox XMIN,YMIN,XMAX,YMAX  the features whose box meets this one\n"
     "  --where NAME=VALUE   the features whose attribute NAME is VALUE (repeatable: all hold)\n"
     "  --decode             NAME_DESCRIPTION beside each coded attribute, from its VDT\n"
+    "  --merge-tiles        an area cut at tile lines as one feature (merged_ids: the others)\n"
     "  -j, --jobs N         classes exported on N threads (default: the processors)\n"
     "  --progress           the progress line on standard error even off a terminal\n"
     "  -q, --quiet          nothing on standard error but errors\n"

@@ -1,5 +1,9 @@
 #include "export/class_walk.h"
 
+#include <optional>
+
+#include "export/tile_merge_feed.h"
+
 namespace vpfexport {
 
 void class_result::add_damage(const std::string &where, std::string reason) {
@@ -20,7 +24,7 @@ void collect_damage(const vpfdb_features *cursor, const std::string &where, clas
 }  // namespace
 
 class_result walk_class(vpfdb *db, const class_ref &ref, const vpfdb_selection &selection,
-                        const class_begin &begin, const feature_each &each) {
+                        const class_begin &begin, const feature_each &each, bool merge_tiles) {
     class_result result;
     const std::string where = ref.label();
     const vpfdb_feature_class *item = find_class(db, ref);
@@ -37,6 +41,16 @@ class_result walk_class(vpfdb *db, const class_ref &ref, const vpfdb_selection &
         vpfdb_features_close(cursor);
         return result;
     }
+    merge_plan plan;
+    std::optional<tile_merge_feed> merging;
+    if (merge_tiles && merges_tiles(*item) && selection.first_row == 0) {
+        std::string reason;
+        plan = plan_merges(db, *item, reason);
+        if (!reason.empty()) result.add_damage(where, "pieces not merged: " + reason);
+        merging.emplace(plan, vpfdb_features_table(cursor), each, [&](int32_t id, std::string why) {
+            result.add_damage(where, "feature " + std::to_string(id) + ": " + why);
+        });
+    }
     const vpfdb_feature *feature = nullptr;
     for (;;) {
         if (vpfdb_features_next(cursor, &feature) != VPFDB_OK) {
@@ -44,12 +58,13 @@ class_result walk_class(vpfdb *db, const class_ref &ref, const vpfdb_selection &
             break;
         }
         if (feature == nullptr) break;
-        if (!each(*feature)) {
+        if (!(merging ? merging->take(*feature) : each(*feature, {}))) {
             result.failed = true;
             break;
         }
         ++result.features;
     }
+    if (merging && !result.failed && !merging->finish()) result.failed = true;
     collect_damage(cursor, where, result);
     vpfdb_features_close(cursor);
     return result;

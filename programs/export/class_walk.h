@@ -31,11 +31,16 @@ struct class_result {
 inline constexpr size_t damage_kept = 10;
 
 using class_begin = std::function<bool(vpfh_table *table, const vpfdb_feature_class &item)>;
-using feature_each = std::function<bool(const vpfdb_feature &feature)>;
+// The ids merged into the feature (--merge-tiles), empty for none.
+using feature_each =
+    std::function<bool(const vpfdb_feature &feature, const std::vector<int32_t> &merged_ids)>;
 
 // begin is called once the cursor is open (false: stop, the output
 // failed), then each for every feature selected (false: stop likewise).
+// merge_tiles: the pieces of an area cut at tile lines go out as one
+// (tile_merge_feed.h), where the class is such and walked whole.
 class_result walk_class(vpfdb *db, const class_ref &ref, const vpfdb_selection &selection,
-                        const class_begin &begin, const feature_each &each);
+                        const class_begin &begin, const feature_each &each,
+                        bool merge_tiles = false);
 
 }  // namespace vpfexport

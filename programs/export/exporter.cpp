@@ -5,15 +5,17 @@
 #include <vector>
 
 #include "export/run_context.h"
+#include "export/tile_links.h"
 
 namespace vpfexport {
 
-std::vector<export_unit> units_of(const vpfdb *db, const std::vector<class_ref> &classes) {
+std::vector<export_unit> units_of(const vpfdb *db, const std::vector<class_ref> &classes,
+                                  bool merge_tiles) {
     std::vector<export_unit> units;
     for (size_t i = 0; i < classes.size(); ++i) {
         const vpfdb_feature_class *item = find_class(db, classes[i]);
         const int32_t rows = item != nullptr ? item->feature_count : -1;
-        if (rows <= 0) {
+        if (rows <= 0 || (merge_tiles && item != nullptr && merges_tiles(*item))) {
             units.push_back({i, 0, 0});
             continue;
         }
@@ -103,7 +105,7 @@ int run_export(const dump::program &tool, const settings &wanted, bool terminal)
     }
     selection_terms terms;
     make_selection(wanted, terms);
-    const std::vector<export_unit> units = units_of(db, choice.classes);
+    const std::vector<export_unit> units = units_of(db, choice.classes, wanted.merge_tiles);
     int64_t tiles = 0;
     for (const class_ref &ref : choice.classes) tiles += tiles_of(db, ref);
     std::vector<class_result> results(choice.classes.size());

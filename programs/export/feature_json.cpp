@@ -158,7 +158,8 @@ void feature_json::write_description(dump::output &out, const property &p,
     dump::json_string(out, description);
 }
 
-void feature_json::write(dump::output &out, const vpfdb_feature &feature) const {
+void feature_json::write(dump::output &out, const vpfdb_feature &feature,
+                         const std::vector<int32_t> &merged_ids) const {
     out.text(head_);
     out.number(feature.id, ",\"geometry\":");
     dump::write_geometry_json(out, feature.geometry);
@@ -174,6 +175,13 @@ void feature_json::write(dump::output &out, const vpfdb_feature &feature) const 
     if (feature.text != nullptr) {
         out.text(first ? "\"STRING\":" : ",\"STRING\":");
         dump::json_string(out, std::string_view(feature.text, size_t(feature.text_length)));
+        first = false;
+    }
+    if (!merged_ids.empty()) {
+        out.text(first ? "\"merged_ids\":[" : ",\"merged_ids\":[");
+        for (size_t i = 0; i < merged_ids.size(); ++i)
+            out.number(merged_ids[i], i + 1 < merged_ids.size() ? "," : "");
+        out.character(']');
     }
     out.text("}}");
 }

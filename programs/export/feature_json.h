@@ -23,7 +23,9 @@ public:
                  bool decode);
 
     // {"type":"Feature","id":..,"geometry":..,"properties":{..}} alone.
-    void write(dump::output &out, const vpfdb_feature &feature) const;
+    // merged_ids: the ids merged into it, a property merged_ids when any.
+    void write(dump::output &out, const vpfdb_feature &feature,
+               const std::vector<int32_t> &merged_ids = {}) const;
 
 private:
     struct property {

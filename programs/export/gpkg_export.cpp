@@ -7,6 +7,7 @@
 
 #include "export/job_pool.h"
 #include "export/run_context.h"
+#include "export/tile_links.h"
 #include "gpkg/feature_queue.h"
 #include "gpkg/table_names.h"
 #include "gpkg/writer.h"
@@ -110,6 +111,13 @@ bool plan_classes(run_context &run, vpfdb *db, gpkg::writer &out, std::vector<pl
         plan.type = declared_type(*item);
         plan.srs = srs_of(run, *item->coverage->library, warned);
         plan.columns = std::move(*columns);
+        if (run.wanted.merge_tiles && merges_tiles(*item)) {
+            // Merged pieces that do not all meet make a multipolygon; the
+            // ids merged go in a column of their own (its source -1).
+            plan.type = gpkg::column_geometry::multipolygon;
+            plan.columns.push_back(
+                {"merged_ids", gpkg::sql_type::text, -1, 'T', 1, gpkg::value_part::description});
+        }
         gpkg::class_definition definition{
             names[i],  ref.label(), item->description != nullptr ? item->description : "",
             plan.type, plan.srs,    plan.columns};
@@ -156,9 +164,22 @@ class_result produce_unit(run_context &run, vpfdb *db, const export_unit &unit,
         if (run.wanted.decode) describe = describer_of(item, table);
         return true;
     };
-    const auto each = [&](const vpfdb_feature &feature) {
+    const std::vector<int32_t> *merged_now = nullptr;
+    const gpkg::describer values = [&](int32_t column,
+                                       const vpfh_row *row) -> std::optional<std::string> {
+        if (column < 0) {
+            if (merged_now == nullptr || merged_now->empty()) return std::nullopt;
+            std::string list = "[";
+            for (const int32_t id : *merged_now)
+                list += (list.size() > 1 ? "," : "") + std::to_string(id);
+            return list + "]";
+        }
+        return describe ? describe(column, row) : std::nullopt;
+    };
+    const auto each = [&](const vpfdb_feature &feature, const std::vector<int32_t> &merged) {
+        merged_now = &merged;
         batch.begin_row(feature.id);
-        gpkg::add_row_values(batch, feature.attributes, plan.columns, describe);
+        gpkg::add_row_values(batch, feature.attributes, plan.columns, values);
         if (const gpkg::result r = batch.set_geometry(feature.geometry, plan.type, plan.srs);
             !r.ok())
             geometry_damage.add_damage(ref.label(), "feature " + std::to_string(feature.id) + ": " +
@@ -170,7 +191,7 @@ class_result produce_unit(run_context &run, vpfdb *db, const export_unit &unit,
     };
     class_result walked;
     if (db != nullptr)
-        walked = walk_class(db, ref, run.selection_of(unit), begin, each);
+        walked = walk_class(db, ref, run.selection_of(unit), begin, each, run.wanted.merge_tiles);
     else
         walked.add_damage(ref.label(), "the database did not open again");
     merge_result(walked, geometry_damage);

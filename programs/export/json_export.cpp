@@ -50,9 +50,9 @@ class_result write_unit(run_context &run, vpfdb *db, const export_unit &unit, du
                                                 run.wanted.decode);
         return !out.failed();
     };
-    const auto each = [&](const vpfdb_feature &feature) {
+    const auto each = [&](const vpfdb_feature &feature, const std::vector<int32_t> &merged) {
         if (!lines) out.text(",\n");
-        writer->write(out, feature);
+        writer->write(out, feature, merged);
         if (lines) out.character('\n');
         run.progress.features_written(1);
         return !out.failed();
@@ -62,7 +62,7 @@ class_result write_unit(run_context &run, vpfdb *db, const export_unit &unit, du
         result.add_damage(ref.label(), "the database did not open again");
         return result;
     }
-    return walk_class(db, ref, run.selection_of(unit), begin, each);
+    return walk_class(db, ref, run.selection_of(unit), begin, each, run.wanted.merge_tiles);
 }
 
 void produce_unit(run_context &run, vpfdb *db, const export_unit &unit, unit_part &part,

@@ -63,8 +63,10 @@ struct run_context {
     }
 };
 
-// The units of the classes, as above.
-std::vector<export_unit> units_of(const vpfdb *db, const std::vector<class_ref> &classes);
+// The units of the classes, as above; a class whose pieces are merged
+// across tile lines is one unit.
+std::vector<export_unit> units_of(const vpfdb *db, const std::vector<class_ref> &classes,
+                                  bool merge_tiles);
 
 // The tiles a class's features come from (1 for an untiled coverage).
 int64_t tiles_of(const vpfdb *db, const class_ref &ref);

@@ -101,7 +101,7 @@ std::vector<dump::option_spec> option_specs() {
     return {{"format", 'f', true},     {"output", 'o', true},   {"library", '\0', true},
             {"coverage", '\0', true},  {"class", '\0', true},   {"bbox", '\0', true},
             {"where", '\0', true},     {"decode", '\0', false}, {"jobs", 'j', true},
-            {"progress", '\0', false}, {"quiet", 'q', false}};
+            {"progress", '\0', false}, {"quiet", 'q', false},   {"merge-tiles", '\0', false}};
 }
 
 settings read_settings(const dump::arguments &args, int default_jobs) {
@@ -124,6 +124,7 @@ settings read_settings(const dump::arguments &args, int default_jobs) {
     read_conditions(args, s);
     read_jobs(args, s);
     s.decode = args.has("decode");
+    s.merge_tiles = args.has("merge-tiles");
     s.progress = args.has("progress");
     s.quiet = args.has("quiet");
     if (s.error.empty()) s.error = conflict_of(s);

@@ -28,6 +28,7 @@ struct settings {
     std::optional<vpfdb_extent> bbox;
     std::vector<condition> conditions;
     bool decode = false;
+    bool merge_tiles = false;
     int jobs = 1;
     bool progress = false;  // asked for with --progress
     bool quiet = false;

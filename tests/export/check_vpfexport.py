@@ -262,6 +262,74 @@ class ManyFeatures(unittest.TestCase):
         self.assertTrue(want)
 
 
+def build_two_tiles(root, names=("Lake", "Lake")):
+    """Tiles A [0,1]x[0,1] and B [1,2]x[0,1]; a lake [0.5,1.5]x[0.25,0.75]
+    cut by the tile line x = 1 into a piece a tile, the line's edge in each
+    tile naming the face across; names: the pieces' NAM."""
+    vb.database(root, [("LIB", (0, 0, 2, 1))])
+    lib = os.path.join(root, "lib")
+    vb.library(lib, "LIB", [("TILEREF", 3), ("HYDRO", 3)])
+    vb.tileref(lib, [("A", (0, 0, 1, 1)), ("B", (1, 0, 2, 1))])
+    cov = os.path.join(lib, "hydro")
+    vb.fcs(cov, [("LAKEA", "LAKEA.AFT", "FAC_ID", "FAC", "ID")])
+    # Tile A: the U round the piece clockwise, then the tile line's edge
+    # walked back (the piece on its left, B's face 2 on its right).
+    vb.faces(os.path.join(cov, "a"),
+             [([(1, 0.25), (0.5, 0.25), (0.5, 0.75), (1, 0.75)], 1, 2, 2, 1, 2, 2),
+              ([(1, 0.25), (1, 0.75)], 1, 2, (1, 2, 2), 2, 1, 1)],
+             [(1, 1), (2, 1)], 2)
+    vb.faces(os.path.join(cov, "b"),
+             [([(1, 0.75), (1.5, 0.75), (1.5, 0.25), (1, 0.25)], 1, 2, 2, 1, 2, 2),
+              ([(1, 0.25), (1, 0.75)], 2, 1, 2, (1, 1, 2), 1, 1)],
+             [(1, 1), (2, 1)], 2)
+    aft = vb.Table("Lakes", [vb.I("ID"), vb.T("NAM", 8), vb.I("FAC_ID"), ("TILE_ID", "S", 1, "-")])
+    aft.row(1, names[0], 2, 1).row(2, names[1], 2, 2)
+    aft.write(cov, "lakea.aft")
+
+
+class MergeTiles(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def export(self, root, *args):
+        status, out, err = run("--format", "geojsonseq", "--class", "lakea", *args, root)
+        self.assertEqual(status, 0, err)
+        return features_of(out)
+
+    def test_a_lake_across_a_tile_line_is_one_polygon(self):
+        root = os.path.join(self.tmp.name, "db")
+        build_two_tiles(root)
+        pieces = self.export(root)
+        self.assertEqual([f["id"] for f in pieces], [1, 2])
+        union = unary_union([shape(f["geometry"]) for f in pieces])
+        for jobs in ("1", "8"):
+            merged = self.export(root, "--merge-tiles", "-j", jobs)
+            self.assertEqual([f["id"] for f in merged], [1])
+            self.assertEqual(merged[0]["properties"]["merged_ids"], [2])
+            geometry = shape(merged[0]["geometry"])
+            self.assertEqual(geometry.geom_type, "Polygon")
+            self.assertTrue(geometry.is_valid)
+            self.assertTrue(geometry.equals(union))
+            self.assertTrue(geometry.equals(box(0.5, 0.25, 1.5, 0.75)))
+            self.assertTrue(geometry.exterior.is_ccw)
+        path = os.path.join(self.tmp.name, "m.gpkg")
+        status, _, err = run("--format", "gpkg", "--merge-tiles", "--class", "lakea", "-o", path,
+                             root)
+        self.assertEqual(status, 0, err)
+        db = sqlite3.connect(path)
+        rows = db.execute("SELECT fid, merged_ids, geom FROM LAKEA").fetchall()
+        self.assertEqual([(r[0], r[1]) for r in rows], [(1, "[2]")])
+        self.assertTrue(gpkg_geometry(rows[0][2]).equals(union))
+
+    def test_neighbours_with_different_attributes_stay_apart(self):
+        root = os.path.join(self.tmp.name, "db")
+        build_two_tiles(root, names=("Lake", "Mere"))
+        self.assertEqual([f["id"] for f in self.export(root, "--merge-tiles")], [1, 2])
+
+
 class SampleDatabase(unittest.TestCase):
     def all_features(self, *args):
         status, out, err = run("--format", "geojsonseq", *args, SAMPLE)

@@ -41,6 +41,12 @@ class Table:
             return struct.pack("<h", -32767 if value is None else value)
         if kind == "F":
             return struct.pack("<f", value)
+        if kind == "K":
+            # A key triplet: its width codes (4-byte ids, or none), then the ids.
+            row, tile, ext = value
+            code = (3 << 6) | ((3 << 4) if tile else 0) | ((3 << 2) if ext else 0)
+            ids = [v for v in (row, tile, ext) if v]
+            return bytes([code]) + b"".join(struct.pack("<i", v) for v in ids)
         if kind in "CZ":
             width = 2 if kind == "C" else 3
             data = b"".join(struct.pack("<" + "f" * width, *p) for p in value)
@@ -120,11 +126,18 @@ def fcs(directory, relations):
 
 def faces(directory, edges, rings, face_count):
     """EDG from (coordinates, start node, end node, right face, left face,
-    right edge, left edge); RNG from (face, start edge); FAC from the first
-    ring of each face."""
+    right edge, left edge), a face an id or a key triplet (row, tile,
+    external) naming a face across a tile line; RNG from (face, start
+    edge); FAC from the first ring of each face."""
+    face = ("K", 1, "-") if any(isinstance(e[3], tuple) or isinstance(e[4], tuple)
+                                for e in edges) else ("I", 1, "-")
+    if face[0] == "K":
+        edges = [(c, s, e, *(f if isinstance(f, tuple) else (f, 0, 0) for f in (r, l)), re, le)
+                 for c, s, e, r, l, re, le in edges]
     edg = Table("Edge Primitive Table", [I("ID"), I("START_NODE"), I("END_NODE"),
-                                         I("RIGHT_FACE"), I("LEFT_FACE"), I("RIGHT_EDGE"),
-                                         I("LEFT_EDGE"), ("COORDINATES", "C", -1, "-")])
+                                         ("RIGHT_FACE",) + face, ("LEFT_FACE",) + face,
+                                         I("RIGHT_EDGE"), I("LEFT_EDGE"),
+                                         ("COORDINATES", "C", -1, "-")])
     for n, (coords, start, end, right, left, right_edge, left_edge) in enumerate(edges, 1):
         edg.row(n, start, end, right, left, right_edge, left_edge, coords)
     edg.write(directory, "edg")
@@ -138,3 +151,23 @@ def faces(directory, edges, rings, face_count):
     for face in range(1, face_count + 1):
         fac.row(face, first.get(face, 0))
     fac.write(directory, "fac")
+
+
+def tileref(lib, tiles):
+    """The TILEREF coverage: tiles [(name, (xmin, ymin, xmax, ymax))], tile
+    i's face i + 1 (face 1 the universe)."""
+    cov = os.path.join(lib, "tileref")
+    aft = Table("Tile Reference Area Feature Table", [I("ID"), T("TILE_NAME", 8), I("FAC_ID")])
+    fbr = Table("Face Bounding Rectangle Table", [I("ID")] + [(n, "F", 1, "-") for n in
+                                                             ("XMIN", "YMIN", "XMAX", "YMAX")])
+    fbr.row(1, 0, 0, 0, 0)
+    for n, (name, box) in enumerate(tiles, 1):
+        aft.row(n, name, n + 1)
+        fbr.row(n + 1, *box)
+    aft.write(cov, "tileref.aft")
+    fbr.write(cov, "fbr")
+    fcs(cov, [("TILEREF", "TILEREF.AFT", "FAC_ID", "FAC", "ID")])
+    fac = Table("Face Primitive Table", [I("ID"), I("RING_PTR")])
+    for n in range(len(tiles) + 1):
+        fac.row(n + 1, 0)
+    fac.write(cov, "fac")

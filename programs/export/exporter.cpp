@@ -91,7 +91,8 @@ std::string usage_problem(const settings &wanted, const std::vector<class_ref> &
 int run_export(const dump::program &tool, const settings &wanted, bool terminal) {
     vpfdb *db = nullptr;
     if (vpfdb_open(wanted.path.c_str(), &db) != VPFDB_OK) {
-        tool.report(wanted.path, db != nullptr ? vpfdb_error_message(db) : "out of memory");
+        // The layer's message names the path.
+        tool.report(db != nullptr ? vpfdb_error_message(db) : wanted.path + ": out of memory");
         vpfdb_close(db);
         return int(dump::status::failed);
     }

@@ -206,7 +206,7 @@ dump::status export_gpkg(run_context &run, std::vector<class_result> &results) {
     const std::string &path = *run.wanted.output;
     vpfdb *db = nullptr;
     if (vpfdb_open(run.wanted.path.c_str(), &db) != VPFDB_OK) {
-        run.tool.report(run.wanted.path, vpfdb_error_message(db));
+        run.tool.report(vpfdb_error_message(db));
         vpfdb_close(db);
         return dump::status::failed;
     }

@@ -167,6 +167,27 @@ class NestedRings(unittest.TestCase):
         self.assertIn("feature 5", err)
 
 
+    def test_links_that_circle_without_coming_back(self):
+        # Face 3's walk goes from edge 2 to edge 3, whose RIGHT_EDGE names
+        # itself: it never comes back to edge 2.
+        root = os.path.join(self.tmp.name, "circle")
+        vb.database(root, [("LIB", (0, 0, 10, 10))])
+        lib = os.path.join(root, "lib")
+        vb.library(lib, "LIB", [("HYDRO", 3)])
+        cov = os.path.join(lib, "hydro")
+        vb.fcs(cov, [("LAKEA", "LAKEA.AFT", "FAC_ID", "FAC", "ID")])
+        vb.faces(cov, [(OUTER, 1, 1, 2, 1, 1, 1),
+                       ([(20, 0), (20, 5), (25, 5)], 2, 3, 3, 1, 3, 3),
+                       ([(25, 5), (25, 0), (22, 0)], 3, 4, 3, 1, 3, 3)],
+                 [(1, 1), (2, 1), (3, 2)], 3)
+        aft = vb.Table("Lakes", [vb.I("ID"), vb.I("FAC_ID")])
+        aft.row(1, 2).row(2, 3).write(cov, "lakea.aft")
+        status, out, err = run("--format", "geojsonseq", root)
+        self.assertEqual(status, 2, err)
+        self.assertEqual([f["id"] for f in features_of(out)], [1])
+        self.assertIn("LIB/HYDRO/LAKEA: feature 2: ", err)
+
+
 class HostileNames(unittest.TestCase):
     """Names from LAT, CAT and FCS that would lead out of -o DIR."""
 
@@ -402,6 +423,11 @@ class SampleDatabase(unittest.TestCase):
                 self.assertEqual(out, "")
         status, _, err = run("--class", "nosuch", SAMPLE)
         self.assertIn("LAKEA", err)
+
+    def test_a_path_that_does_not_open(self):
+        status, out, err = run("/nonexistent/db")
+        self.assertEqual((status, out), (1, ""))
+        self.assertTrue(err.startswith("vpfexport: /nonexistent/db: "), err)
 
 
 if __name__ == "__main__":

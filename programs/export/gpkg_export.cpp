@@ -112,9 +112,11 @@ bool plan_classes(run_context &run, vpfdb *db, gpkg::writer &out, std::vector<pl
         plan.srs = srs_of(run, *item->coverage->library, warned);
         plan.columns = std::move(*columns);
         if (run.wanted.merge_tiles && merges_tiles(*item)) {
-            // Merged pieces that do not all meet make a multipolygon; the
-            // ids merged go in a column of their own (its source -1).
-            plan.type = gpkg::column_geometry::multipolygon;
+            // Merged pieces that do not all meet make a multipolygon or a
+            // multiline; the ids merged go in a column of their own (its
+            // source -1).
+            plan.type = item->type == 'A' ? gpkg::column_geometry::multipolygon
+                                          : gpkg::column_geometry::multilinestring;
             plan.columns.push_back(
                 {"merged_ids", gpkg::sql_type::text, -1, 'T', 1, gpkg::value_part::description});
         }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "tilemerge/piece_groups.h"
+#include "vpffeature.h"
 
 namespace vpfexport {
 
@@ -149,20 +150,81 @@ void tile_links(vpfdb *db, const vpfdb_feature_class &item, const vpfdb_tile &ti
 
 }  // namespace
 
+// Whether a position lies on the line of a tile's extent.
+bool on_tile_line(const vpfdb_tile *tile, double x, double y) {
+    if (tile == nullptr || !tile->has_extent) return false;
+    const vpfdb_extent &e = tile->extent;
+    return x == e.xmin || x == e.xmax || y == e.ymin || y == e.ymax;
+}
+
+// The links of a line class: the ends its features share on tile lines,
+// found by walking the class once.
+void line_links(vpfdb *db, const vpfdb_feature_class &item, int32_t row_count,
+                std::vector<piece> &pieces, std::vector<tilemerge::piece_link> &links,
+                std::string &reason) {
+    vpfdb_features *cursor = nullptr;
+    if (vpfdb_features_open(db, &item, nullptr, &cursor) != VPFDB_OK) {
+        reason = vpfdb_error_message(db);
+        return;
+    }
+    vpfh_table *table = vpfdb_features_table(cursor);
+    std::vector<vpfh_column_info> columns(size_t(vpfh_column_count(table)));
+    std::vector<bool> excluded(columns.size(), false);
+    for (int32_t c = 0; c < int32_t(columns.size()); ++c) {
+        vpfh_column(table, c, &columns[size_t(c)]);
+        const std::string name = columns[size_t(c)].name;
+        excluded[size_t(c)] = name == "ID" || name == "TILE_ID" ||
+                              (item.primitive_key != nullptr && name == item.primitive_key);
+    }
+    pieces.assign(size_t(std::max(row_count, 0)), piece{0, "\1none"});
+    struct end {
+        int32_t piece, tile;
+    };
+    std::map<std::pair<double, double>, std::vector<end>> ends;
+    const vpfdb_feature *f = nullptr;
+    while (vpfdb_features_next(cursor, &f) == VPFDB_OK && f != nullptr) {
+        if (f->row < 1 || f->row > row_count) continue;
+        const int32_t p = f->row - 1;
+        pieces[size_t(p)] = {f->id, signature(f->attributes, columns, excluded)};
+        const vpf_geometry &g = f->geometry;
+        int32_t first = 0;
+        for (int32_t run = 0; run < g.run_count; first += g.run_sizes[run++]) {
+            for (const int32_t at : {first, first + g.run_sizes[run] - 1}) {
+                const double x = g.coords[size_t(at) * size_t(g.dimensions)];
+                const double y = g.coords[size_t(at) * size_t(g.dimensions) + 1];
+                if (on_tile_line(f->tile, x, y)) ends[{x, y}].push_back({p, f->tile_id});
+            }
+        }
+    }
+    vpfdb_features_close(cursor);
+    for (const auto &[position, here] : ends)
+        for (size_t a = 0; a < here.size(); ++a)
+            for (size_t b = a + 1; b < here.size(); ++b)
+                if (here[a].tile != here[b].tile && pieces[size_t(here[a].piece)].attributes ==
+                                                        pieces[size_t(here[b].piece)].attributes)
+                    links.push_back({here[a].piece, here[b].piece});
+}
+
 bool merges_tiles(const vpfdb_feature_class &item) {
-    return item.type == 'A' && item.coverage->tiled && item.join_table == nullptr &&
-           item.feature_table != nullptr && item.primitive_key != nullptr;
+    if (!item.coverage->tiled || item.feature_table == nullptr) return false;
+    if (item.type == 'L') return true;
+    return item.type == 'A' && item.join_table == nullptr && item.primitive_key != nullptr;
 }
 
 merge_plan plan_merges(vpfdb *db, const vpfdb_feature_class &item, std::string &reason) {
     merge_plan plan;
     std::vector<piece> pieces;
-    std::map<std::pair<int32_t, int32_t>, int32_t> by_face;
-    if (!read_pieces(db, item, pieces, by_face, reason)) return plan;
     std::vector<tilemerge::piece_link> links;
-    const vpfdb_library &library = *item.coverage->library;
-    for (int32_t t = 0; t < library.tile_count; ++t)
-        tile_links(db, item, library.tiles[t], pieces, by_face, links);
+    if (item.type == 'L') {
+        line_links(db, item, item.feature_count, pieces, links, reason);
+    } else {
+        std::map<std::pair<int32_t, int32_t>, int32_t> by_face;
+        if (!read_pieces(db, item, pieces, by_face, reason)) return plan;
+        const vpfdb_library &library = *item.coverage->library;
+        for (int32_t t = 0; t < library.tile_count; ++t)
+            tile_links(db, item, library.tiles[t], pieces, by_face, links);
+    }
+    if (!reason.empty()) return plan;
     for (const std::vector<int32_t> &group :
          tilemerge::piece_groups(int32_t(pieces.size()), links)) {
         if (group.size() < 2) continue;

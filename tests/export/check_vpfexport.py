@@ -352,6 +352,17 @@ class MergeTiles(unittest.TestCase):
 
 
 class SampleDatabase(unittest.TestCase):
+    def test_a_road_across_a_tile_line_is_one_line(self):
+        roads = self.all_features("--class", "roadl")
+        merged = self.all_features("--class", "roadl", "--merge-tiles", "-j", "2")
+        self.assertEqual([f["id"] for f in merged], [1, 3])
+        self.assertEqual(merged[0]["properties"]["merged_ids"], [2])
+        self.assertNotIn("merged_ids", merged[1]["properties"])
+        whole = shape(merged[0]["geometry"])
+        self.assertEqual(whole.geom_type, "LineString")
+        pieces = unary_union([shape(f["geometry"]) for f in roads[:2]])
+        self.assertTrue(whole.equals(pieces))
+
     def all_features(self, *args):
         status, out, err = run("--format", "geojsonseq", *args, SAMPLE)
         self.assertEqual(status, 0, err)

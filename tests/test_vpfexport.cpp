@@ -78,4 +78,27 @@ TEST(VpfExport, AFileSystemThatFillsUpFailsTheRunAndLeavesNoHalfFile) {
     }
 }
 
+size_t count_of(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// tabplot --features: a filled path a polygon (the lake's with its hole as
+// a second ring, filled even-odd), a group a class named in the legend.
+TEST(VpfExport, TabplotDrawsTheFeaturesOfEachClass) {
+    const program_runner::run_result run = program_runner::run(
+        TABPLOT_PATH, {"--features", "--class", "lakea,roadl,townp", sample_db});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(count_of(run.out, "fill-rule=\"evenodd\""), 1u);
+    EXPECT_EQ(count_of(run.out, " Z M"), 1u);  // the island's hole
+    for (const char *name : {"REGION/hydro/LAKEA: Lakes", "REGION/trans/ROADL: Roads",
+                             "REGION/pop/TOWNP", "overview/PLACES/TOWNP: Towns"})
+        EXPECT_NE(run.out.find(name), std::string::npos) << name;
+    const program_runner::run_result unknown =
+        program_runner::run(TABPLOT_PATH, {"--features", "--class", "nosuch", sample_db});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("LAKEA"), std::string::npos) << unknown.err;
+}
+
 }  // namespace

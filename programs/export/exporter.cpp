@@ -1,5 +1,7 @@
 #include "export/exporter.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -78,6 +80,36 @@ dump::status report_damage(const dump::program &tool, const vpfdb *db,
     return count > 0 ? dump::status::damaged : dump::status::complete;
 }
 
+// The classes that have every attribute --where names (no feature of
+// another can hold them all); when none has, the usage error naming the
+// attribute and those the classes have.
+std::string keep_classes_with(const vpfdb *db, const settings &wanted,
+                              std::vector<class_ref> &classes) {
+    if (wanted.conditions.empty() || classes.empty()) return {};
+    const auto has = [](const vpfdb_feature_class &item, const std::string &name) {
+        for (int32_t a = 0; a < item.attribute_count; ++a)
+            if (strcasecmp(item.attributes[a].name, name.c_str()) == 0) return true;
+        return false;
+    };
+    std::vector<class_ref> kept;
+    for (const class_ref &ref : classes) {
+        const vpfdb_feature_class *item = find_class(db, ref);
+        bool all = item != nullptr;
+        for (const condition &c : wanted.conditions) all = all && has(*item, c.name);
+        if (all) kept.push_back(ref);
+    }
+    if (!kept.empty()) {
+        classes = std::move(kept);
+        return {};
+    }
+    std::string names;
+    const vpfdb_feature_class *first = find_class(db, classes.front());
+    for (int32_t a = 0; first != nullptr && a < first->attribute_count; ++a)
+        names += (a > 0 ? ", " : "") + std::string(first->attributes[a].name);
+    return "--where: no class chosen has the attributes named (" + classes.front().label() +
+           " has " + (names.empty() ? "none" : names) + ")";
+}
+
 // A class the line names on its own that cannot be exported.
 std::string usage_problem(const settings &wanted, const std::vector<class_ref> &classes) {
     if (wanted.output_format == format::geojson && !wanted.output && classes.size() != 1)
@@ -96,8 +128,8 @@ int run_export(const dump::program &tool, const settings &wanted, bool terminal)
         vpfdb_close(db);
         return int(dump::status::failed);
     }
-    const class_choice choice =
-        choose_classes(db, wanted.libraries, wanted.coverages, wanted.classes);
+    class_choice choice = choose_classes(db, wanted.libraries, wanted.coverages, wanted.classes);
+    if (choice.error.empty()) choice.error = keep_classes_with(db, wanted, choice.classes);
     std::string problem =
         choice.error.empty() ? usage_problem(wanted, choice.classes) : choice.error;
     if (!problem.empty()) {

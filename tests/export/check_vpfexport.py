@@ -392,6 +392,12 @@ class SampleDatabase(unittest.TestCase):
                     args += ["--where", c]
                 self.assertEqual([f["id"] for f in self.all_features(*args)], want)
 
+    def test_where_over_classes_that_lack_the_attribute(self):
+        # Classes without NAM cannot hold a feature named so: left out.
+        got = self.all_features("--where", "NAM=Lake Road")
+        self.assertEqual([(f["class"], f["id"]) for f in got],
+                         [("REGION/trans/ROADL", 1), ("REGION/trans/ROADL", 2)])
+
     def test_same_output_whatever_the_jobs(self):
         with tempfile.TemporaryDirectory() as tmp:
             lines, tables = set(), set()
@@ -427,6 +433,7 @@ class SampleDatabase(unittest.TestCase):
 
     def test_usage_errors(self):
         for args in (["--class", "nosuch"], ["--library", "nowhere"], ["--bbox", "1,2,3"],
+                     ["--format", "geojsonseq", "--where", "NOPE=1"], ["--where", "RST"],
                      ["--format", "shp"], ["--format", "gpkg"], []):
             with self.subTest(args=args):
                 status, out, err = run(*args, SAMPLE) if args != [] else run(SAMPLE)

@@ -24,6 +24,9 @@ except ImportError:
     sys.exit(77)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gpkg",
+                                "read_back"))
+import gpkg_checklist  # noqa: E402
 import vpf_bytes as vb  # noqa: E402
 
 PROGRAM = SAMPLE = None
@@ -391,6 +394,37 @@ class SampleDatabase(unittest.TestCase):
                 for c in conditions:
                     args += ["--where", c]
                 self.assertEqual([f["id"] for f in self.all_features(*args)], want)
+
+    def test_geopackage_of_the_sample_database_meets_the_checklist(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "sample.gpkg")
+            status, _, err = run("--format", "gpkg", "--decode", "-j", "4", "-o", path, SAMPLE)
+            self.assertEqual(status, 0, err)
+            self.assertEqual(gpkg_checklist.check(path), [])
+            db = sqlite3.connect(path)
+            self.assertEqual(db.execute("PRAGMA integrity_check").fetchone()[0], "ok")
+            tables = [r[0] for r in db.execute("SELECT table_name FROM gpkg_contents")]
+            self.assertEqual(len(tables), 9)
+            # Every feature equal to the GeoJSON export's.
+            lines = self.all_features()
+            by_class = {}
+            for f in lines:
+                by_class.setdefault(f["class"], {})[f["id"]] = shape(f["geometry"])
+            identifiers = dict(db.execute("SELECT table_name, identifier FROM gpkg_contents"))
+            for table in tables:
+                want = by_class.get(identifiers[table], {})
+                rows = db.execute('SELECT fid, geom FROM "%s"' % table).fetchall()
+                self.assertEqual(sorted(r[0] for r in rows), sorted(want), table)
+                # GeoJSON gives a float the shortest digits that read back as
+                # the float, the GeoPackage the float widened; a class of
+                # several primitives a feature is declared with the multi
+                # type, its single parts written as multis of one.
+                for fid, blob in rows:
+                    got = gpkg_geometry(blob)
+                    if got.geom_type.startswith("Multi") and len(got.geoms) == 1:
+                        got = got.geoms[0]
+                    self.assertTrue(got.equals_exact(want[fid], 1e-5), (table, fid))
+            db.close()
 
     def test_where_over_classes_that_lack_the_attribute(self):
         # Classes without NAM cannot hold a feature named so: left out.

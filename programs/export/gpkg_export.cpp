@@ -172,8 +172,10 @@ class_result produce_unit(run_context &run, vpfdb *db, const export_unit &unit,
         if (column < 0) {
             if (merged_now == nullptr || merged_now->empty()) return std::nullopt;
             std::string list = "[";
-            for (const int32_t id : *merged_now)
-                list += (list.size() > 1 ? "," : "") + std::to_string(id);
+            for (const int32_t id : *merged_now) {
+                if (list.size() > 1) list += ',';
+                list += std::to_string(id);
+            }
             return list + "]";
         }
         return describe ? describe(column, row) : std::nullopt;

@@ -79,7 +79,7 @@ def test_open_failures_raise_oserror_with_path_and_reason(tmp_path, capfd, make,
 
 
 def test_header_rejection_gives_the_library_reason(tmp_path):
-    with pytest.raises(vpftable.NotATableError, match="No 'ID' in header definition"):
+    with pytest.raises(vpftable.NotATableError, match="the header's first column is not ID"):
         vpftable.open(header_without_id(tmp_path))
 
 
@@ -98,7 +98,8 @@ def test_damaged_row_by_number(tmp_path, capfd):
         with pytest.raises(vpftable.DamagedRowError) as raised:
             table[2]
     assert raised.value.row == 2 and raised.value.path == str(path)
-    assert "row 2" in str(raised.value) and "past the end" in raised.value.reason
+    assert "row 2" in str(raised.value)
+    assert "column 1 (PTS): count 1000000 runs past the row's end" in raised.value.reason
     assert capfd.readouterr() == ("", "")
 
 

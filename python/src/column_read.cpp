@@ -71,33 +71,126 @@ py::object numbers(vpfh_table *table, int32_t index, column_shape shape, int32_t
     }
 }
 
-// The arrays of a batch of coordinates: one block holds the batch's
-// copies as they were staged, and each row's array is a view of its own
-// part of it, so that making it costs no allocation of its own, and an
-// array kept keeps one block alive, not the column.
-void coordinate_views(const staged_rows &batch, char type, py::list &list) {
-    const bool doubles = coordinates_in_doubles(type);
-    const int dimensions = coordinate_dimensions(type);
-    const arrays::element element = doubles ? arrays::element::float64 : arrays::element::float32;
-    py::object block;
-    if (batch.bytes() > 0) {
-        block = arrays::empty(arrays::element::float64, py::ssize_t((batch.bytes() + 7) / 8));
-        std::memcpy(arrays::data(block), batch.data(), batch.bytes());
+// A coordinate column's arrays are cut from blocks of a quarter MiB (or
+// one row's size, when larger): the rows' points are copied into a block
+// without the GIL, and each row's array is then a view of its own part of
+// it, so that making it costs no allocation of its own, and an array kept
+// keeps one block alive, not the column.
+class coordinate_walk {
+public:
+    coordinate_walk(vpfh_table *table, int32_t index, char type, bool skip_damage,
+                    std::vector<damaged_row> &damaged)
+        : table_(table),
+          index_(index),
+          type_(type),
+          point_bytes_(size_t(coordinate_dimensions(type)) *
+                       (coordinates_in_doubles(type) ? 8 : 4)),
+          skip_damage_(skip_damage),
+          damaged_(damaged) {}
+
+    // Every row's array into list; the failure that ended the walk.
+    vpfh_status fill(py::list &list) {
+        if (const vpfh_status status = vpfh_rewind(table_)) return status;
+        while (!over_) {
+            const size_t wanted = pending_ != nullptr ? bytes_of(pending_) : 0;
+            const size_t bytes = wanted > block_bytes ? wanted : block_bytes;
+            py::object block =
+                arrays::empty(arrays::element::float64, py::ssize_t((bytes + 7) / 8));
+            placed_.clear();
+            fill_block(static_cast<unsigned char *>(arrays::data(block)), (bytes + 7) / 8 * 8);
+            make_views(block, list);
+        }
+        return failure_;
     }
-    auto *base = static_cast<unsigned char *>(block ? arrays::data(block) : nullptr);
-    for (size_t i = 0; i < batch.size(); ++i) {
-        const size_t n = size_t(batch.number(i) - 1);
-        const cell value = batch.at(i, 0);
-        if (batch.missing(i)) {
-            list[n] = py::none();
-        } else if (value.count == 0) {
-            list[n] = coordinate_array(nullptr, 0, type);
-        } else {
-            list[n] =
-                arrays::view(element, value.count, dimensions, base + batch.offset(i, 0), block);
+
+private:
+    struct placed {
+        int32_t number;
+        size_t offset;
+        int32_t count;  // -1: a damaged row
+    };
+
+    size_t bytes_of(const vpfh_row *row) const {
+        return size_t(cell_of(row, index_).count) * point_bytes_;
+    }
+
+    // Rows copied until the block is full; the row that does not fit
+    // waits (its view lives on: the handle is not called in between).
+    void fill_block(unsigned char *block, size_t room) {
+        const py::gil_scoped_release let_go;
+        size_t used = 0;
+        for (;;) {
+            const vpfh_row *row = pending_;
+            pending_ = nullptr;
+            if (row == nullptr) {
+                const vpfh_status status = vpfh_next(table_, &row);
+                if (status == VPFH_END) {
+                    over_ = true;
+                    return;
+                }
+                if (status != VPFH_OK) {
+                    if (!damage(status)) return;
+                    continue;
+                }
+            }
+            const cell value = cell_of(row, index_);
+            const size_t bytes = size_t(value.count) * point_bytes_;
+            if (used + bytes > room) {
+                pending_ = row;
+                return;
+            }
+            if (bytes > 0 && value.data != nullptr) std::memcpy(block + used, value.data, bytes);
+            placed_.push_back(
+                {vpfh_row_number(row), used, value.data != nullptr ? value.count : 0});
+            used += (bytes + 7) / 8 * 8;
         }
     }
-}
+
+    // A row that failed: listed when damaged, the walk ended otherwise (and
+    // at damage not skipped).  Whether the walk goes on.
+    bool damage(vpfh_status status) {
+        if (status != VPFH_DAMAGED_ROW && status != VPFH_INDEX_DAMAGED) {
+            failure_ = status;
+            over_ = true;
+            return false;
+        }
+        const int32_t n = vpfh_error_row(table_);
+        damaged_.push_back({n, row_reason(table_, n)});
+        placed_.push_back({n, 0, -1});
+        if (skip_damage_) return true;
+        over_ = true;
+        return false;
+    }
+
+    void make_views(const py::object &block, py::list &list) const {
+        const bool doubles = coordinates_in_doubles(type_);
+        const arrays::element element =
+            doubles ? arrays::element::float64 : arrays::element::float32;
+        auto *base = static_cast<unsigned char *>(arrays::data(block));
+        for (const placed &p : placed_) {
+            const size_t n = size_t(p.number - 1);
+            if (p.count < 0) {
+                list[n] = py::none();
+            } else if (p.count == 0) {
+                list[n] = coordinate_array(nullptr, 0, type_);
+            } else {
+                list[n] = arrays::view(element, p.count, coordinate_dimensions(type_),
+                                       base + p.offset, block);
+            }
+        }
+    }
+
+    vpfh_table *table_;
+    int32_t index_;
+    char type_;
+    size_t point_bytes_;
+    bool skip_damage_;
+    std::vector<damaged_row> &damaged_;
+    std::vector<placed> placed_;
+    const vpfh_row *pending_ = nullptr;
+    bool over_ = false;
+    vpfh_status failure_ = VPFH_OK;
+};
 
 bool is_number_type(char type) { return type == 'I' || type == 'S' || type == 'F' || type == 'R'; }
 
@@ -148,22 +241,23 @@ py::tuple table_reader::column(int32_t index, bool raw_text, bool skip_damage) {
     } else {
         py::list list(static_cast<size_t>(row_count_));
         for (size_t i = 0; i < size_t(row_count_); ++i) list[i] = py::none();
-        staged_rows batch(shapes_, {index});
-        const bool coordinates = is_coordinate_type(shape.type);
-        walk_state state{1};
-        while (!state.over) {
-            stage_rows(table_, row_count_, skip_damage, rows_per_batch,
-                       coordinates ? block_bytes : block_bytes * 4, state, batch, damaged);
-            if (coordinates) {
-                coordinate_views(batch, shape.type, list);
-                continue;
+        if (is_coordinate_type(shape.type)) {
+            coordinate_walk walk(table_, index, shape.type, skip_damage, damaged);
+            failure = walk.fill(list);
+        } else {
+            staged_rows batch(shapes_, {index});
+            walk_state state{1};
+            while (!state.over) {
+                stage_rows(table_, row_count_, skip_damage, rows_per_batch, block_bytes * 4, state,
+                           batch, damaged);
+                for (size_t i = 0; i < batch.size(); ++i) {
+                    if (batch.missing(i)) continue;
+                    list[size_t(batch.number(i) - 1)] =
+                        value_object(batch.at(i, 0), shape, raw_text);
+                }
             }
-            for (size_t i = 0; i < batch.size(); ++i) {
-                if (batch.missing(i)) continue;
-                list[size_t(batch.number(i) - 1)] = value_object(batch.at(i, 0), shape, raw_text);
-            }
+            failure = state.failure;
         }
-        failure = state.failure;
         values = list;
     }
     finish_walk(failure, damaged, skip_damage);

@@ -9,6 +9,8 @@ import struct
 import tempfile
 from typing import Optional
 
+import numpy as np
+
 from ._types import Column
 
 NULL_ID = -2147483647
@@ -33,9 +35,20 @@ class Index:
         entries, and none for a count below 0."""
         return 0 if self.count < 0 else min(self.count, self.entries)
 
-    def places(self, rows: int) -> list[tuple[int, int]]:
-        words = struct.unpack(f"{self.order}{2 * rows}i", self.data[8 : 8 + 8 * rows])
-        return list(zip(words[0::2], words[1::2]))
+    def end_of_rows(self, rows: int, start: int, table_length: int) -> int:
+        """Where the last of the first ``rows`` entries' rows ends within
+        the table file; ``start`` when none does.  Rows lie in order as a
+        rule: when the last entry's row ends the file, no row follows it."""
+        if rows == 0:
+            return start
+        offset, length = struct.unpack_from(self.order + "ii", self.data, 8 * rows)
+        if offset >= 0 and length >= 0 and offset + length == table_length:
+            return table_length
+        entries = np.frombuffer(self.data, dtype=self.order + "i4", count=2 * rows, offset=8)
+        offsets, lengths = entries[0::2].astype(np.int64), entries[1::2].astype(np.int64)
+        ends = offsets + lengths
+        inside = (offsets >= 0) & (lengths >= 0) & (ends <= table_length)
+        return max(start, int(ends[inside].max())) if inside.any() else start
 
     def repaired(self) -> str:
         """A file of the entries a reader takes, with the count that says
@@ -104,11 +117,7 @@ def survey(
             return None
         header_length = struct.unpack(index.order + "i", head)[0] + 4
         table_length = os.fstat(file.fileno()).st_size
-        end = header_length
-        for offset, length in index.places(min(walked, index.entries)):
-            row_end = offset + length
-            if offset >= 0 and length >= 0 and row_end <= table_length and row_end > end:
-                end = row_end
+        end = index.end_of_rows(min(walked, index.entries), header_length, table_length)
         held = walked
         if end < table_length:
             file.seek(end)

@@ -77,8 +77,11 @@ int errno_of(const vpfh_table *table, vpfh_status status) {
 }
 
 void raise_failure(const vpfh_table *table, vpfh_status status) {
-    if (status == VPFH_NO_MEMORY) throw std::bad_alloc();
     const std::string message = vpfh_error_message(table);
+    if (status == VPFH_NO_MEMORY) {
+        PyErr_SetObject(PyExc_MemoryError, latin1(message).ptr());
+        throw py::error_already_set();
+    }
     if (status == VPFH_BAD_ARGUMENT) {
         PyErr_SetObject(PyExc_ValueError, latin1(message).ptr());
         throw py::error_already_set();

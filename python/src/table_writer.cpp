@@ -144,7 +144,7 @@ void table_writer::append(const py::list &values) {
             count = 0;
         }
         const vpfh_status status = set(int32_t(i), data, count);
-        if (status == VPFH_NO_MEMORY) throw std::bad_alloc();
+        if (status == VPFH_NO_MEMORY) raise_failure(table_, status);
         if (status != VPFH_OK) {
             const std::string text =
                 "column " + columns_[i].cast<py::tuple>()[0].cast<std::string>() +
@@ -155,7 +155,7 @@ void table_writer::append(const py::list &values) {
     }
     const vpfh_status status = vpfh_write_row(table_);
     messages_.warn();
-    if (status == VPFH_NO_MEMORY) throw std::bad_alloc();
+    if (status == VPFH_NO_MEMORY) raise_failure(table_, status);
     if (status != VPFH_OK)
         raise_os_error("cannot append row " + std::to_string(row_count_ + 1) + ": " +
                        vpfh_error_message(table_));

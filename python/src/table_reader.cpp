@@ -161,7 +161,12 @@ py::tuple table_reader::rows(int64_t first, int64_t limit, bool raw_text, bool s
     const int64_t end = int64_t(state.next) + (limit < 0 ? 0 : limit);
     while (!state.over && state.next < end) {
         const auto left = int32_t(std::min<int64_t>(end - state.next, rows_per_batch));
-        stage_rows(table_, row_count_, skip_damage, left, batch_bytes, state, batch, damaged);
+        // With the GIL held: a batch of rows is little work beside the
+        // Python objects made of it, and letting the GIL go for each one
+        // made eight threads iterating at once slower still (the GIL
+        // handed back and forth at every batch).
+        stage_rows(table_, row_count_, skip_damage, left, batch_bytes, state, batch, damaged,
+                   false);
         for (size_t i = 0; i < batch.size(); ++i) {
             if (batch.missing(i)) continue;
             py::tuple values(shapes_.size());

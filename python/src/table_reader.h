@@ -54,7 +54,7 @@ public:
     // Rows first, first + 1, ... up to limit of them: ([(n, values)],
     // [(n, reason)] of the damaged ones, the row number after the last
     // one looked at).  Without skip_damage, the rows end before the first
-    // damaged row, which is the one listed.  Read without the GIL.
+    // damaged row, which is the one listed.
     pybind11::tuple rows(int64_t first, int64_t limit, bool raw_text, bool skip_damage);
 
     // The whole column read at C speed, with the GIL released for the walk

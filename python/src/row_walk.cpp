@@ -1,7 +1,6 @@
 #include "row_walk.h"
 
 #include <cstring>
-#include <optional>
 
 #include "text.h"
 
@@ -82,10 +81,9 @@ cell staged_rows::at(size_t i, size_t k) const {
 
 void stage_rows(vpfh_table *table, int32_t row_count, bool skip_damage, int32_t limit,
                 size_t budget, walk_state &state, staged_rows &batch,
-                std::vector<damaged_row> &damaged, bool let_go) {
+                std::vector<damaged_row> &damaged) {
     batch.clear();
-    std::optional<py::gil_scoped_release> released;
-    if (let_go) released.emplace();
+    const py::gil_scoped_release let_go;
     bool placed = false;
     for (int32_t taken = 0; taken < limit && batch.bytes() < budget; ++taken) {
         if (state.next > row_count) {

@@ -1,4 +1,4 @@
-// Walks over the rows of a table, shared by row iteration, whole-column
+// Walks over the rows of a table, shared by the whole-column
 // reads and the features: rows read through the handle in turn without
 // the GIL, the elements of the columns wanted copied a batch at a time,
 // then made into Python objects with the GIL.  The handle's row view
@@ -70,13 +70,12 @@ struct walk_state {
 };
 
 // Rows from state.next on, at most limit of them and until their staged
-// bytes pass budget, read into batch (cleared first), without the GIL
-// when let_go.  A
+// bytes pass budget, read without the GIL into batch (cleared first).  A
 // damaged row is listed, staged as missing, and ends the walk unless
 // skip_damage.  row_count bounds the walk.
 void stage_rows(vpfh_table *table, int32_t row_count, bool skip_damage, int32_t limit,
                 size_t budget, walk_state &state, staged_rows &batch,
-                std::vector<damaged_row> &damaged, bool let_go = true);
+                std::vector<damaged_row> &damaged);
 
 // Calls visit(n, row) for every row, without the GIL (visit must not touch
 // Python).  Damage as for stage_rows; returns the failure that ended the

@@ -14,9 +14,6 @@ namespace vpfpy {
 
 namespace {
 
-constexpr int32_t rows_per_batch = 256;
-constexpr size_t batch_bytes = size_t(1) << 20;
-
 py::object name_or_none(const char *text) {
     if (text == nullptr || text[0] == '\0') return py::none();
     return latin1(text);
@@ -148,38 +145,44 @@ py::tuple table_reader::row(int64_t n, bool raw_text) {
     return values;
 }
 
+// With the GIL held: reading a row is little work beside the Python
+// objects made of it, and letting the GIL go for each batch made eight
+// threads iterating at once slower still (the GIL handed back and forth).
+// So each row's values are made straight from the handle's row view.
 py::tuple table_reader::rows(int64_t first, int64_t limit, bool raw_text, bool skip_damage) {
     require_open();
     const handle_lock::held held(lock_);
     require_open();
     py::list rows;
     std::vector<damaged_row> damaged;
-    std::vector<int32_t> every(shapes_.size());
-    for (size_t i = 0; i < every.size(); ++i) every[i] = int32_t(i);
-    staged_rows batch(shapes_, every);
-    walk_state state{int32_t(first < 1 ? 1 : first)};
-    const int64_t end = int64_t(state.next) + (limit < 0 ? 0 : limit);
-    while (!state.over && state.next < end) {
-        const auto left = int32_t(std::min<int64_t>(end - state.next, rows_per_batch));
-        // With the GIL held: a batch of rows is little work beside the
-        // Python objects made of it, and letting the GIL go for each one
-        // made eight threads iterating at once slower still (the GIL
-        // handed back and forth at every batch).
-        stage_rows(table_, row_count_, skip_damage, left, batch_bytes, state, batch, damaged,
-                   false);
-        for (size_t i = 0; i < batch.size(); ++i) {
-            if (batch.missing(i)) continue;
+    int64_t n = first < 1 ? 1 : first;
+    vpfh_status failure = VPFH_OK;
+    bool placed = false;
+    for (const int64_t end = n + (limit < 0 ? 0 : limit); n < end && n <= row_count_; ++n) {
+        const vpfh_row *row = nullptr;
+        const vpfh_status status =
+            placed ? vpfh_next(table_, &row) : vpfh_row_at(table_, int32_t(n), &row);
+        placed = true;
+        if (status == VPFH_OK) {
             py::tuple values(shapes_.size());
             for (size_t k = 0; k < shapes_.size(); ++k)
-                values[k] = value_object(batch.at(i, k), shapes_[k], raw_text);
-            rows.append(py::make_tuple(batch.number(i), std::move(values)));
+                values[k] = value_object(cell_of(row, int32_t(k)), shapes_[k], raw_text);
+            rows.append(py::make_tuple(n, std::move(values)));
+            continue;
         }
-        if (!damaged.empty() && !skip_damage) break;
-        if (state.next > row_count_) break;
+        if (status != VPFH_DAMAGED_ROW && status != VPFH_INDEX_DAMAGED) {
+            failure = status;
+            break;
+        }
+        damaged.push_back({int32_t(n), row_reason(table_, int32_t(n))});
+        if (!skip_damage) {
+            ++n;
+            break;
+        }
     }
     messages_.warn();
-    if (state.failure != VPFH_OK) raise_failure(table_, state.failure);
-    return py::make_tuple(rows, damaged_list(damaged), state.next);
+    if (failure != VPFH_OK) raise_failure(table_, failure);
+    return py::make_tuple(rows, damaged_list(damaged), n);
 }
 
 }  // namespace vpfpy

@@ -14,6 +14,7 @@
 #include "dump/value_format.h"
 #include "fuzz_scratch.h"
 #include "platform.h"
+#include "vpfhandle.h"
 #include "vpftable.h"
 
 namespace {
@@ -42,8 +43,9 @@ public:
     every_format(const every_format &) = delete;
     every_format &operator=(const every_format &) = delete;
 
-    void write(int32_t n, table_row row) {
-        if (row == nullptr) return;
+    void write(int32_t n, table_row classic) {
+        if (classic == nullptr) return;
+        table_row row = as_formats_take(classic);
         for (dump::table_writer &writer : writers_) writer.write_row(n, row);
         for (int32_t c = 0; c < table_.column_count; ++c) {
             const column_def &column = table_.columns[c];
@@ -56,6 +58,33 @@ public:
     }
 
 private:
+    // The row as the formats take it: key triplets as the handle gives
+    // them, the rest as they are.
+    table_row as_formats_take(table_row classic) {
+        fields_.assign(classic, classic + table_.column_count + 1);
+        keys_.clear();
+        for (int32_t c = 0; c < table_.column_count; ++c) {
+            if (table_.columns[c].type_code != 'K' || classic[c].data == nullptr) continue;
+            for (int32_t i = 0; i < classic[c].count; ++i) {
+                key_triplet key;
+                std::memcpy(
+                    &key,
+                    static_cast<const unsigned char *>(classic[c].data) + size_t(i) * sizeof key,
+                    sizeof key);
+                keys_.push_back(vpfh_key{key.row_id, key.tile_id, key.external_id, key.size_codes});
+            }
+        }
+        size_t at = 0;
+        for (int32_t c = 0; c < table_.column_count; ++c) {
+            if (table_.columns[c].type_code != 'K' || classic[c].data == nullptr) continue;
+            fields_[size_t(c)].data = keys_.data() + at;
+            at += size_t(classic[c].count);
+        }
+        return fields_.data();
+    }
+
+    std::vector<field_value> fields_;
+    std::vector<vpfh_key> keys_;
     const table_desc &table_;
     dump::output out_;
     std::vector<dump::table_writer> writers_;

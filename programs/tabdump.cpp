@@ -169,12 +169,12 @@ int main(int argc, char **argv) {
             continue;
         }
         writer.begin_table(path, source.table(), *plan.layouts[i]);
-        outcome = dump::worse(outcome, dump::walk_rows(tool, source, wanted->rows, messages,
-                                                       [&](int64_t n, table_row row) {
-                                                           writer.write_row(n, row);
-                                                           out.checkpoint();
-                                                           return !out.failed();
-                                                       }));
+        outcome = dump::worse(
+            outcome, dump::walk_rows(tool, source, wanted->rows, [&](int64_t n, table_row row) {
+                writer.write_row(n, row);
+                out.checkpoint();
+                return !out.failed();
+            }));
         if (out.failed()) break;
     }
     writer.finish();

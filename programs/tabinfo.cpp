@@ -59,7 +59,7 @@ dump::status describe_table(const dump::program &tool, const std::string &path,
     if (table.record_length <= 0) facts.index_file = dump::index_file_of(path);
     dump::status outcome = source.index_damage();
     if (wanted.extents) {
-        outcome = dump::worse(outcome, dump::scan_extents(tool, source, messages, facts.extents));
+        outcome = dump::worse(outcome, dump::scan_extents(tool, source, facts.extents));
         facts.scanned = true;
     }
     if (wanted.json)

@@ -23,6 +23,7 @@
 #include "dump/svg_view.h"
 #include "dump/table_access.h"
 #include "dump/tool_program.h"
+#include "export/feature_plot.h"
 #include "vpftable.h"
 
 namespace {
@@ -33,6 +34,7 @@ namespace svg = dump::svg;
 constexpr std::string_view usage =
     "usage: tabplot [-o FILE] [--width PX] [--height PX] [--extent XMIN,YMIN,XMAX,YMAX]\n"
     "               [--title TEXT] TABLE ...\n"
+    "       tabplot --features [--class NAME[,NAME...]] [OPTIONS] PATH\n"
     "Draws every coordinate column of the VPF tables TABLE ... into one SVG picture:\n"
     "a line for each value of two or more positions, a dot for a single position,\n"
     "each table in a colour of its own, named in the legend.\n"
@@ -43,13 +45,18 @@ constexpr std::string_view usage =
     "  --extent XMIN,YMIN,XMAX,YMAX\n"
     "                     the area drawn, instead of the union of the tables' extents\n"
     "  --title TEXT       a title above the picture\n"
+    "  --features         draw the features of the database, library or coverage PATH:\n"
+    "                     polygons filled (holes open), lines, points as dots, a colour\n"
+    "                     a class, named with its description in the legend\n"
+    "  --class NAME,...   with --features, only these classes\n"
     "  -h, --help         show this help;  --version  show the version\n"
     "Exit status: 0 all drawn, 1 a table not opened, without coordinates, or the\n"
     "picture not written, 2 rows that could not be read or a usage error.\n";
 
 constexpr dump::option_spec options[] = {
     {"output", 'o', true},  {"width", '\0', true}, {"height", '\0', true},
-    {"extent", '\0', true}, {"title", '\0', true},
+    {"extent", '\0', true}, {"title", '\0', true}, {"features", '\0', false},
+    {"class", '\0', true},
 };
 
 constexpr int least_size = 50;
@@ -106,9 +113,9 @@ void each_line(const table_desc &table, table_row row, const std::vector<int32_t
 }
 
 status add_extent(const dump::program &tool, const dump::open_table &source,
-                  const std::vector<int32_t> &columns, dump::library_messages &messages,
-                  dump::extent &box) {
-    return dump::walk_rows(tool, source, dump::row_range{}, messages, [&](int64_t, table_row row) {
+                  const std::vector<int32_t> &columns, dump::extent &box) {
+    source.fill_only(columns);
+    return dump::walk_rows(tool, source, dump::row_range{}, [&](int64_t, table_row row) {
         each_line(source.table(), row, columns, [&](char type, const field_value &value) {
             dump::for_each_position(type, value,
                                     [&](double x, double y, double) { box.add(x, y, 0); });
@@ -167,8 +174,7 @@ std::vector<table_plan> look_at_tables(const dump::program &tool, const dump::ar
             outcome = dump::worse(outcome, status::failed);
             continue;
         }
-        if (want_extent)
-            outcome = dump::worse(outcome, add_extent(tool, source, columns, messages, box));
+        if (want_extent) outcome = dump::worse(outcome, add_extent(tool, source, columns, box));
         plans.push_back({path, table_title(path, source.table())});
     }
     return plans;
@@ -182,6 +188,7 @@ status draw_table(const dump::program &tool, const table_plan &plan, bool walked
     if (!source.is_open()) return status::failed;
     const table_desc &table = source.table();
     const std::vector<int32_t> columns = dump::coordinate_columns(table);
+    source.fill_only(columns);
     drawing.begin_table(plan.title);
     status outcome = status::complete;
     {
@@ -202,10 +209,26 @@ status draw_table(const dump::program &tool, const table_plan &plan, bool walked
         // After an extent pass the damaged rows have been reported once.
         const dump::damaged_rows damage =
             walked_before ? dump::damaged_rows::skip_quietly : dump::damaged_rows::report;
-        outcome = dump::walk_rows(tool, source, dump::row_range{}, messages, draw_row, damage);
+        outcome = dump::walk_rows(tool, source, dump::row_range{}, draw_row, damage);
     }
     drawing.end_table();
     return outcome;
+}
+
+// --features: the features of one database, library or coverage.
+int plot_features(const dump::program &tool, const dump::arguments &args, const settings &s) {
+    if (args.paths.size() != 1)
+        return tool.usage_error("--features draws one database, library or coverage");
+    vpfexport::plot_request request{args.paths.front(), {},      s.output,    s.title,
+                                    s.extent,           s.width, s.height_cap};
+    if (const std::optional<std::string> names = args.value("class")) {
+        for (size_t start = 0; start <= names->size();) {
+            const size_t comma = std::min(names->find(',', start), names->size());
+            if (comma > start) request.classes.push_back(names->substr(start, comma - start));
+            start = comma + 1;
+        }
+    }
+    return vpfexport::plot_features(tool, request);
 }
 
 }  // namespace
@@ -217,6 +240,7 @@ int main(int argc, char **argv) {
     settings s;
     if (const std::string error = read_settings(args, s); !error.empty())
         return tool.usage_error(error);
+    if (args.has("features")) return plot_features(tool, args, s);
 
     dump::library_messages messages;
     status outcome = status::complete;

@@ -3,6 +3,8 @@
 // coverage's feature classes - as a tree for people or as JSON.
 //
 //     vpfinfo [--json] [--vdt] [-o FILE] PATH ...
+#include <strings.h>
+
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -77,8 +79,9 @@ void each_value(const vpfdb_feature_class &item, const vpfdb_attribute &column, 
     const vpfdb_coverage &coverage = *item.coverage;
     for (int32_t v = 0; v < coverage.value_count; ++v) {
         const vpfdb_value &value = coverage.values[v];
-        if (item.feature_table != nullptr && std::string_view(value.table) == item.feature_table &&
-            std::string_view(value.attribute) == column.name)
+        // The value tables name tables and columns in upper case.
+        if (item.feature_table != nullptr && strcasecmp(value.table, item.feature_table) == 0 &&
+            strcasecmp(value.attribute, column.name) == 0)
             each(value);
     }
 }

@@ -283,4 +283,39 @@ TEST(DbFeatures, ALineWhoseEdgesLieInTwoTilesIsOneLine) {
     std::filesystem::remove_all(copy);
 }
 
+// A class's walk cut into runs of rows: the cursors of the runs give every
+// feature and every fault of the whole walk once, in the same order.
+TEST(DbFeatures, CursorsOfRunsOfRowsShareTheWalkOut) {
+    const std::filesystem::path copy =
+        std::filesystem::temp_directory_path() / ("vpf-row-runs-" + std::to_string(getpid()));
+    std::filesystem::remove_all(copy);
+    std::filesystem::copy(sample_db, copy, std::filesystem::copy_options::recursive);
+    std::filesystem::remove(copy / "region/pop/n/w/end");
+    {
+        opened_db damaged(copy.string());
+        const std::vector<std::vector<const char *>> classes = {
+            {"POP", "TOWNP"}, {"TRANS", "ROADL"}, {"HYDRO", "LAKEA"}};
+        for (const std::vector<const char *> &names : classes) {
+            SCOPED_TRACE(names[1]);
+            const listed whole = features_of(damaged.db, "REGION", names[0], names[1]);
+            for (const int32_t run : {1, 2}) {
+                listed cut;
+                for (int32_t first = 1; first <= 4; first += run) {
+                    vpfdb_selection selection{};
+                    selection.first_row = first;
+                    selection.row_count = run;
+                    const listed part =
+                        features_of(damaged.db, "REGION", names[0], names[1], &selection);
+                    cut.features.insert(cut.features.end(), part.features.begin(),
+                                        part.features.end());
+                    cut.damage.insert(cut.damage.end(), part.damage.begin(), part.damage.end());
+                }
+                EXPECT_EQ(cut.features, whole.features) << run;
+                EXPECT_EQ(cut.damage, whole.damage) << run;
+            }
+        }
+    }
+    std::filesystem::remove_all(copy);
+}
+
 }  // namespace

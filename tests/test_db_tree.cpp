@@ -259,6 +259,22 @@ const std::vector<hostile_case> &hostile_cases() {
                                 {"TOWNP", "TOWNP.DOC", "ID", "TOWNP.PFT", "ID"}}));
          },
          "point in a circle", 2},
+        {"key_column_pointing_nowhere",
+         [](const fs::path &d) {
+             replace_table(d / "flat" / "places" / "fcs",
+                           fcs({{"TOWNP", "TOWNP.PFT", "NODE_ID", "END", "ID"}}));
+         },
+         "column NODE_ID is not in table TOWNP.PFT", 2},
+        {"index_length_short_of_its_row",
+         [](const fs::path &d) {
+             // The first row's entry: its length, after the count, the
+             // header word and the row's offset, made one byte.
+             fixture::byte_string index = fixture::read_file(d / "flat" / "places" / "townp.dox");
+             index[12] = 1;
+             index[13] = index[14] = index[15] = 0;
+             fixture::write_file(d / "flat" / "places" / "townp.dox", index);
+         },
+         "townp.doc: row 0: row 1: read although its stored length 1 is short", 2},
         {"tile_face_pointing_nowhere",
          [](const fs::path &d) {
              replace_table(d / "tiled" / "tileref" / "tileref.aft",
@@ -350,5 +366,68 @@ INSTANTIATE_TEST_SUITE_P(Cases, DbHostile, ::testing::Range(size_t(0), hostile_c
                          [](const ::testing::TestParamInfo<size_t> &info) {
                              return std::string(hostile_cases()[info.param].name);
                          });
+
+}  // namespace
+
+namespace {
+
+TEST(DbTree, NamesAreShownAsTheSchemaSpellsThemAndMatchedInAnyCase) {
+    fixture::temp_dir dir;
+    db_sample::build(dir.path());
+    fs::remove(dir.path() / "tiled" / "roads" / "fcs");
+    db_fixture::fcs({{"roadl", "roadl.lft", "id", "roadl.ljt", "lft_id"},
+                     {"roadl", "roadl.ljt", "edg_id", "edg", "id"}})
+        .write(dir.path() / "tiled" / "roads", "fcs");
+    opened it(dir.path());
+    ASSERT_EQ(it.status, VPFDB_OK);
+    EXPECT_EQ(vpfdb_damage_count(it.db), 0) << it.damage();
+    const vpfdb_coverage *roads = vpfdb_find_coverage(vpfdb_library_at(it.db, 0), "ROADS");
+    const vpfdb_feature_class *road = vpfdb_find_class(roads, "ROADL");
+    ASSERT_NE(road, nullptr);
+    EXPECT_EQ(text(road->name), "roadl");
+    EXPECT_EQ(text(road->feature_table), "roadl.lft");
+    EXPECT_EQ(text(road->primitive_key), "edg_id");
+    EXPECT_EQ(road->type, 'L');
+    EXPECT_EQ(road->feature_count, 2);
+    EXPECT_EQ(text(vpfdb_decode_int(roads, road->feature_table, "surface", 1)), "Paved");
+}
+
+}  // namespace
+
+namespace {
+
+// The sample database: narratives and records found through every name form.
+TEST(DbTree, TheSampleDatabasesRecordsAndNarratives) {
+    opened it(fs::path(VPF_SOURCE_DIR) / "samples" / "db");
+    ASSERT_EQ(it.status, VPFDB_OK);
+    EXPECT_EQ(vpfdb_damage_count(it.db), 0) << it.damage();
+    EXPECT_EQ(text(vpfdb_field_text(vpfdb_header(it.db), "EDITION_DATE")), "20261230");
+    const vpfdb_library *region = vpfdb_find_library(it.db, "region");
+    const vpfdb_library *overview = vpfdb_find_library(it.db, "OVERVIEW");
+    ASSERT_NE(region, nullptr);
+    ASSERT_NE(overview, nullptr);
+    EXPECT_EQ(text(region->lineage),
+              "Made for the vpftable samples from text sources with vpfbuild.\nCoordinates are "
+              "invented.\n");
+    EXPECT_EQ(text(overview->lineage), "A smaller-scale overview of the region library.\n");
+    EXPECT_EQ(text(vpfdb_field_text(overview->reference, "GEO_DATUM_CODE")), "WGE");
+    EXPECT_EQ(text(vpfdb_field_text(region->header, "SCALE")), "250000");
+    EXPECT_EQ(region->quality_count, 0);
+    const vpfdb_coverage *hydro = vpfdb_find_coverage(region, "HYDRO");
+    EXPECT_EQ(text(vpfdb_find_class(hydro, "lakea")->narrative),
+              "Clearwater Lake is fed by springs and holds Heron Island.\nIts shore was surveyed "
+              "in 2026.\n");
+    const vpfdb_coverage *places = vpfdb_find_coverage(overview, "places");
+    EXPECT_EQ(text(vpfdb_find_class(places, "PLACET")->narrative),
+              "Names as the local signs spell them.\n");
+    const char *narrative = nullptr;
+    ASSERT_EQ(vpfdb_narrative(it.db, places, "placet.doc", &narrative), VPFDB_OK);
+    EXPECT_EQ(text(narrative), "Names as the local signs spell them.\n");
+    vpfh_table *table = nullptr;
+    ASSERT_EQ(vpfdb_open_table(it.db, places, nullptr, "TXT", &table), VPFDB_OK)
+        << vpfdb_error_message(it.db);
+    EXPECT_EQ(vpfh_row_count(table), 3);
+    vpfh_close(table);
+}
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "dump/text_encoding.h"
 #include "dump/value_format.h"
 #include "dump/wkt.h"
+#include "vpfhandle.h"
 #include "vpftable.h"
 
 namespace {
@@ -312,15 +313,15 @@ TEST(ValueFormat, GeoJsonGeometriesLeaveOutPositionsThatCannotBeDrawn) {
 }
 
 TEST(ValueFormat, KeyTripletsWithoutTheirAbsentIds) {
-    const key_triplet keys[] = {{0xE4, 70000, 65535, 7}, {0x40, 5, 0, 0}, {0x00, 0, 0, 0}};
+    const vpfh_key keys[] = {{70000, 65535, 7, 0xE4}, {5, 0, 0, 0x40}, {0, 0, 0, 0x00}};
     expect_forms(
-        of<key_triplet>('K', 1, {keys[0]}),
+        of<vpfh_key>('K', 1, {keys[0]}),
         {"70000/65535/7", "70000/65535/7", "{\"row\":70000,\"tile\":65535,\"external\":7}"}, "K");
-    expect_forms(of<key_triplet>('K', -1, {keys[1], keys[2]}),
+    expect_forms(of<vpfh_key>('K', -1, {keys[1], keys[2]}),
                  {"5/-/- -/-/-", "5/-/- -/-/-", "[{\"row\":5},{}]"}, "K array");
     column_case none = of<int32_t>('X', -1, {});
     EXPECT_FALSE(dump::is_dumped(none.column));
-    EXPECT_TRUE(dump::is_dumped(of<key_triplet>('K', 1, {keys[0]}).column));
+    EXPECT_TRUE(dump::is_dumped(of<vpfh_key>('K', 1, {keys[0]}).column));
 }
 
 }  // namespace

@@ -220,6 +220,32 @@ TEST(HandleRead, NullValuesOfEachType) {
     EXPECT_EQ(vpfh_is_null(row, 7, 0), 0);  // coordinates are never null
 }
 
+// A variable-length table's index is named by its letter: on a disc that
+// names files the ISO 9660 way that letter stands before the version
+// suffix (and the dot of a name without an extension), in either case.
+TEST(HandleRead, IndexesOfTablesNamedWithVersionSuffixes) {
+    fixture::temp_dir dir;
+    fixture::bytes b = fixture::table_start("L;t;-;ID=I,1,P,-,:N=T,*,N,-,:;");
+    const auto header_bytes = int32_t(b.size());
+    b.i32(1).i32(2).text("ab");
+    const fixture::byte_string index =
+        fixture::index_for({int32_t(b.size()) - header_bytes}, header_bytes);
+    const struct {
+        const char *table, *index;
+    } names[] = {{"EDG.;1", "EDX.;1"},
+                 {"TOWNP.PFT;1", "TOWNP.PFX;1"},
+                 {"edg.;1", "edX.;1"},
+                 {"road.lft;12", "road.lfx;12"}};
+    for (const auto &name : names) {
+        SCOPED_TRACE(name.table);
+        fixture::write_file(dir.file(name.table), b.data());
+        fixture::write_file(dir.file(name.index), index);
+        opened h(dir.file(name.table));
+        ASSERT_EQ(h.status, VPFH_OK) << vpfh_error_message(h.table);
+        EXPECT_EQ(vpfh_row_count(h.table), 1);
+    }
+}
+
 // ---- statuses ---------------------------------------------------------------
 
 // The open failed as it should, and the handle reads no row.

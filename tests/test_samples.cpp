@@ -512,6 +512,10 @@ TEST(VpfBuild, EachFailureIsOneLineWithTheFileAndTheReason) {
          2,
          "vpfbuild: " + d + "good.rows: is an input\n"},
         {{d + "good.def", d + "in.x", d + "in.y"}, 2, "vpfbuild: " + d + "in.x: is an input\n"},
+        // After an option too: the operands are compared, not the arguments.
+        {{"--raw", d + "good.def", d + "good.rows", d + "good.rows"},
+         2,
+         "vpfbuild: " + d + "good.rows: is an input\n"},
         {{d + "good.def", d + "good.rows", ""},
          2,
          "vpfbuild: the output table's path is empty" + usage},
@@ -528,12 +532,13 @@ TEST(VpfBuild, EachFailureIsOneLineWithTheFileAndTheReason) {
              "with ';'\n"},
         {{d + "badtype.def", d + "good.rows", d + "tab"},
          1,
-         "vpfbuild: " + d + "badtype.def: header definition rejected: no such type < Q >\n"},
+         "vpfbuild: " + d +
+             "badtype.def:1: column V: no such type 'Q': a column's type is one of T, I, S, F, "
+             "R, D, C, Z, B, Y, K and X\n"},
         {{d + "noid.def", d + "good.rows", d + "tab"},
          1,
          "vpfbuild: " + d +
-             "noid.def: header definition rejected: No 'ID' in header definition. Please fix "
-             "input text header file.\n"},
+             "noid.def: header definition rejected: the header's first column is not ID\n"},
         {{d + "nocolumns.def", d + "good.rows", d + "tab"},
          1,
          "vpfbuild: " + d + "nocolumns.def: the header definition has no columns\n"},

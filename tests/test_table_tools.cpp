@@ -387,10 +387,8 @@ TEST(TableTools, ATableThatCannotBeOpenedIsReportedAndTheOthersGoOn) {
         const std::string name = std::filesystem::path(program).filename().string();
         const run_result result = tables.run(program, {"missing", "lfx"});
         EXPECT_EQ(result.status, 1);
-        // The library's data-disc prompt goes to standard error too.
-        const std::string last_line = name + ": missing: No such file or directory\n";
-        EXPECT_TRUE(result.err.ends_with(last_line)) << result.err;
-        EXPECT_EQ(result.err.find(last_line), result.err.size() - last_line.size());
+        // The tool's line and nothing else: no data-disc prompt.
+        EXPECT_EQ(result.err, name + ": missing: No such file or directory\n");
         const std::string head = program == std::string(TABDUMP_PATH) ? "TABLE lfx\n" : "";
         EXPECT_EQ(result.out, head + tables.run(program, {"lfx"}).out) << "no data-disc prompt";
     }
@@ -405,7 +403,9 @@ TEST(TableTools, ADamagedRowIsSkippedWithOneMessageAndStatus2) {
     std::copy(far.begin(), far.end(), index.begin() + 8 + 8);  // row 2's offset
     std::filesystem::copy_file(tables.file("lev"), tables.file("dmg"));
     fixture::write_file(tables.file("dmx"), index);
-    const std::string message = ": dmg: row 2: offset < 999999 > lies outside the file\n";
+    const std::string message =
+        ": dmg: row 2: the index puts it at 999999, 145 bytes, outside the table's "
+        "rows\n";
     for (const std::string format : {"text", "csv", "jsonl", "geojson"}) {
         const run_result damaged = tables.run(TABDUMP_PATH, {"--format", format, "dmg"});
         EXPECT_EQ(damaged.status, 2) << format;

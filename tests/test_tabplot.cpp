@@ -175,13 +175,10 @@ TEST(Tabplot, TablesThatCannotBeDrawnAreNamedAndTheOthersDrawn) {
     const std::string names = write_no_coordinates(dir);
     const run_result result = run(TABPLOT_PATH, {"missing", edges, names}, "", dir.path().string());
     EXPECT_EQ(result.status, 1);
-    // After the data-disc prompt's lines, which the tools show on standard
-    // error.
-    EXPECT_TRUE(
-        result.err.ends_with("\nmissing\n"
-                             "tabplot: missing: No such file or directory\n"
-                             "tabplot: nam: no coordinate columns\n"))
-        << result.err;
+    // Without a data-disc prompt: the tools' own lines alone.
+    EXPECT_EQ(result.err,
+              "tabplot: missing: No such file or directory\n"
+              "tabplot: nam: no coordinate columns\n");
     EXPECT_NE(result.out.find("<title>edg: Roads &amp; &lt;paths&gt;</title>"), std::string::npos);
     EXPECT_EQ(result.out.find("nam"), std::string::npos);
     expect_well_formed(dir, result.out);
@@ -212,7 +209,8 @@ std::string write_damaged(const fixture::temp_dir &dir) {
 TEST(Tabplot, ADamagedRowIsReportedOnceWhetherOneOrTwoPassesAreMade) {
     fixture::temp_dir dir;
     const std::string bad = write_damaged(dir);
-    const std::string message = "tabplot: bad: row 2: offset < 99999 > lies outside the file\n";
+    const std::string message =
+        "tabplot: bad: row 2: the index puts it at 99999, 24 bytes, outside the table's rows\n";
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{bad}, std::vector<std::string>{"--extent=0,0,1,1", bad}}) {
         const run_result result = run(TABPLOT_PATH, args, "", dir.path().string());

@@ -137,18 +137,19 @@ TEST(ToolTables, DamagedRowsAreReportedByNumberAndSkipped) {
     std::vector<int64_t> seen;
     ::testing::internal::CaptureStderr();
     const dump::status outcome =
-        dump::walk_rows(tool, table, dump::row_range{}, messages, [&](int64_t n, table_row) {
+        dump::walk_rows(tool, table, dump::row_range{}, [&](int64_t n, table_row) {
             seen.push_back(n);
             return true;
         });
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "tool: " + path + ": row 2: offset < 99999 > lies outside the file\n");
+              "tool: " + path +
+                  ": row 2: the index puts it at 99999, 9 bytes, outside the table's rows\n");
     EXPECT_EQ(outcome, dump::status::damaged);
     EXPECT_EQ(seen, (std::vector<int64_t>{1, 3}));
 
     // A range past the end is no error; the walk stops when told to.
     seen.clear();
-    EXPECT_EQ(dump::walk_rows(tool, table, dump::row_range{3, 50}, messages,
+    EXPECT_EQ(dump::walk_rows(tool, table, dump::row_range{3, 50},
                               [&](int64_t n, table_row) {
                                   seen.push_back(n);
                                   return false;

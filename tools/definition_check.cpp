@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string_view>
+#include <utility>
 
 namespace vpfbuild {
 
@@ -81,7 +82,7 @@ class checker {
 public:
     explicit checker(const logical_line &line) : line_(line) {}
 
-    std::vector<definition_note> run() {
+    definition_shape run() {
         const std::string_view text = line_.text;
         size_t at = 0;
         (void)next_item(text, at, ';');  // the byte order
@@ -89,11 +90,12 @@ public:
         (void)next_item(text, at, ';');  // the narrative table
         for (int32_t position = 0; at < text.size() && text[at] != ';'; ++position) {
             check_column(text, at, position);
+            ++shape_.columns;
             while (at < text.size() && text[at] != ':') ++at;  // items the parser leaves
             if (at < text.size()) ++at;
             while (at < text.size() && text[at] == ' ') ++at;
         }
-        return notes_;
+        return std::move(shape_);
     }
 
 private:
@@ -101,7 +103,7 @@ private:
         const long line = line_.line_of.empty()       ? 1
                           : at < line_.line_of.size() ? line_.line_of[at]
                                                       : line_.line_of.back();
-        notes_.push_back({line, column, reason, refused});
+        shape_.notes.push_back({line, column, reason, refused});
     }
 
     void check_tab(const item &found, const std::string &column, const std::string &what) {
@@ -129,10 +131,13 @@ private:
                  true);
         const item type = next_item(text, at, ',');
         check_tab(type, column, "the type");
+        check_type(type, column);
         const item count = next_item(text, at, ',');
         check_tab(count, column, "the count");
-        if (trimmed(count.text) == "-1")
+        const std::string written = trimmed(count.text);
+        if (written == "-1")
             note(count.start, column, "the count -1 is taken for a variable count ('*')", false);
+        shape_.variable_length = shape_.variable_length || written == "*" || written == "-1";
         const item key = next_item(text, at, ',');
         check_tab(key, column, "the key");
         check_description(next_item(text, at, ','), column, "the description");
@@ -140,14 +145,26 @@ private:
             check_tab(next_item(text, at, ','), column, what);
     }
 
+    // The parser takes the type's first character, in either case.
+    void check_type(const item &type, const std::string &column) {
+        constexpr std::string_view types = "TISFRDCZBYKX";
+        const char c = type.text.empty() ? '\0' : type.text[0];
+        const char upper = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        if (upper != '\0' && types.find(upper) != std::string_view::npos) return;
+        note(type.start, column,
+             "no such type '" + trimmed(type.text) +
+                 "': a column's type is one of T, I, S, F, R, D, C, Z, B, Y, K and X",
+             true);
+    }
+
     const logical_line &line_;
     std::map<std::string, int32_t> first_position_;
-    std::vector<definition_note> notes_;
+    definition_shape shape_;
 };
 
 }  // namespace
 
-std::vector<definition_note> check_definition(FILE *file) {
+definition_shape check_definition(FILE *file) {
     const logical_line line = read_logical_line(file);
     return checker(line).run();
 }

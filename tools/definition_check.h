@@ -6,6 +6,7 @@
 // a variable count.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,8 +20,17 @@ struct definition_note {
     bool refused;  // the definition cannot be built as written
 };
 
+// What the definition holds, as far as vpfbuild must know before the
+// table is created.
+struct definition_shape {
+    std::vector<definition_note> notes;
+    int32_t columns = 0;
+    bool variable_length = false;  // a count of '*' (or -1) among the columns
+};
+
 // Reads the definition file from its start, as the library reads its first
-// line that is not a comment (continued by a backslash at a line end).
-std::vector<definition_note> check_definition(FILE *file);
+// line that is not a comment (continued by a backslash at a line end).  A
+// column type that is none of the twelve is refused too.
+definition_shape check_definition(FILE *file);
 
 }  // namespace vpfbuild

@@ -122,10 +122,8 @@ prepared_definition prepare_definition(std::string_view path, std::string_view c
                          "character itself write \\# inside double quotes, as \"No. \\# 5\"";
         return prepared;
     }
-    // The comment lines before the definition stay as empty comments, so
-    // that the lines of the prepared text are numbered as the file's.
-    for (size_t n = 0; n < first; ++n) prepared.text += "#\n";
     for (size_t n = first; n <= last; ++n) prepared.text += lines[n] + '\n';
+    prepared.first_line = long(first) + 1;
     return prepared;
 }
 

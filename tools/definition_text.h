@@ -11,8 +11,9 @@
 namespace vpfbuild {
 
 struct prepared_definition {
-    std::string text;   // the comment lines before it dropped
-    std::string error;  // "PATH: reason" or "PATH:LINE:COLUMN: reason"; empty when none
+    std::string text;     // the comment lines before it dropped
+    long first_line = 1;  // the file's line the text begins with
+    std::string error;    // "PATH: reason" or "PATH:LINE:COLUMN: reason"; empty when none
 };
 
 // raw: the definition's bytes are kept as they are, not read as UTF-8.

@@ -68,6 +68,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "column_types.h"
@@ -75,6 +76,7 @@
 #include "definition_text.h"
 #include "dump/staged_output.h"
 #include "latin1_text.h"
+#include "vpfhandle.h"
 #include "vpftable.h"
 
 namespace {
@@ -83,7 +85,14 @@ struct bad_input : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// One value ready for store_field: its elements as bytes, and their count.
+// What the parsers need of a column, from the table being written.
+struct column_def {
+    std::string column_name;
+    char type_code = 0;
+    int32_t element_count = 0;  // -1: variable
+};
+
+// One value ready for vpfh_set: its elements as bytes, and their count.
 struct parsed_value {
     std::vector<unsigned char> bytes;
     int32_t count = 0;
@@ -238,7 +247,7 @@ void check_width(unsigned char codes, int k, int64_t id) {
 // "codes:row,tile,ext", each id checked against the width its code gives;
 // or "row,tile,ext" with each id stored in the narrowest width that holds
 // it, "-" for an id left out.
-key_triplet parse_key_triplet(std::string_view item) {
+vpfh_key parse_key_triplet(std::string_view item) {
     const size_t colon = item.find(':');
     const std::vector<std::string_view> ids =
         split(colon == std::string_view::npos ? item : item.substr(colon + 1), ',');
@@ -257,7 +266,7 @@ key_triplet parse_key_triplet(std::string_view item) {
         else
             codes = static_cast<unsigned char>(codes | narrowest_code(stored[k]) << (6 - 2 * k));
     }
-    return key_triplet{codes, stored[0], stored[1], stored[2]};
+    return vpfh_key{stored[0], stored[1], stored[2], codes};
 }
 
 parsed_value parse_key_triplets(std::string_view field) {
@@ -308,12 +317,49 @@ parsed_value parse_value(const column_def &column, const std::string &field) {
     return parse != nullptr ? parse(column, *type, field) : parsed_value{};
 }
 
-void store_value(int32_t i, table_row row, const table_desc &table, const std::string &field) {
-    const column_def &column = table.columns[i];
-    const std::string where = std::string("column ") + column.column_name + ": ";
+// The table being written, closed (and completed) at the end of scope
+// unless closed before.
+class table_writer {
+public:
+    explicit table_writer(vpfh_table *handle) : handle_(handle) {
+        const int32_t count = vpfh_column_count(handle);
+        for (int32_t c = 0; c < count; ++c) {
+            vpfh_column_info info{};
+            (void)vpfh_column(handle, c, &info);
+            columns_.push_back(column_def{info.name, info.type, info.count});
+        }
+    }
+    ~table_writer() { (void)vpfh_close(handle_); }
+    table_writer(const table_writer &) = delete;
+    table_writer &operator=(const table_writer &) = delete;
+
+    vpfh_table *handle() const { return handle_; }
+    const std::vector<column_def> &columns() const { return columns_; }
+    bool variable_length() const { return vpfh_record_length(handle_) < 0; }
+    // Completes the table: VPFH_OK when every row reached its files.
+    vpfh_status close() { return vpfh_close(std::exchange(handle_, nullptr)); }
+
+private:
+    vpfh_table *handle_;
+    std::vector<column_def> columns_;
+};
+
+// The handle's reason for the failure of its last call.
+std::string handle_reason(const vpfh_table *handle) {
+    if (const int error = vpfh_error_errno(handle); error > 0) return std::strerror(error);
+    return vpfh_error_message(handle);
+}
+
+void store_value(int32_t i, const table_writer &table, const std::string &field) {
+    const column_def &column = table.columns()[size_t(i)];
+    const std::string where = "column " + column.column_name + ": ";
     const vpf::column_type *type = vpf::column_type_of(column.type_code);
     if (type != nullptr && type->form == vpf::value_form::nothing) {
         if (!field.empty()) throw bad_input(where + "a null column holds nothing");
+        // Stored as ever by vpfbuild: a variable one with the count 1.
+        if (column.element_count < 0 && vpfh_set(table.handle(), i, nullptr, 1) != VPFH_OK)
+            throw bad_input(where + "the value was refused (" + handle_reason(table.handle()) +
+                            ")");
         return;
     }
     try {
@@ -322,38 +368,32 @@ void store_value(int32_t i, table_row row, const table_desc &table, const std::s
             throw bad_input(std::to_string(column.element_count) + " values wanted, " +
                             std::to_string(value.count) + " given");
         }
-        if (store_field(i, row, table, value.bytes.data(), value.count) != 0) {
-            throw bad_input("the value was refused");
-        }
+        // An empty value is the column's empty one: no element of a text or
+        // of coordinates, the null element of any other type.
+        if (value.count == 0) return;
+        const vpfh_status status =
+            column.type_code == 'T'
+                ? vpfh_set_text(table.handle(), i,
+                                reinterpret_cast<const char *>(value.bytes.data()),
+                                int32_t(field.size()))
+                : vpfh_set(table.handle(), i, value.bytes.data(), value.count);
+        if (status != VPFH_OK)
+            throw bad_input("the value was refused (" + handle_reason(table.handle()) + ")");
     } catch (const bad_input &problem) {
         throw bad_input(where + problem.what());
     }
 }
 
-// A row of the table, released on every way out.
-class row_holder {
-public:
-    explicit row_holder(const table_desc &table) : table_(table), row_(new_row(table)) {}
-    ~row_holder() { release_row(row_, table_); }
-    row_holder(const row_holder &) = delete;
-    row_holder &operator=(const row_holder &) = delete;
-    table_row get() const { return row_; }
-
-private:
-    const table_desc &table_;
-    table_row row_;
-};
-
-void write_row(std::string_view line, table_desc &table) {
+void write_row(std::string_view line, const table_writer &table) {
     const std::vector<std::string> fields = split_fields(line);
-    if (fields.size() != size_t(table.column_count)) {
-        throw bad_input(std::to_string(table.column_count) + " fields wanted, " +
+    const size_t columns = table.columns().size();
+    if (fields.size() != columns) {
+        throw bad_input(std::to_string(columns) + " fields wanted, " +
                         std::to_string(fields.size()) + " given");
     }
-    row_holder row(table);
-    for (int32_t i = 0; i < table.column_count; ++i)
-        store_value(i, row.get(), table, fields[size_t(i)]);
-    if (write_next_row(row.get(), &table) != 0) throw bad_input("the row could not be written");
+    for (size_t i = 0; i < columns; ++i) store_value(int32_t(i), table, fields[i]);
+    if (vpfh_write_row(table.handle()) != VPFH_OK)
+        throw bad_input("the row could not be written: " + handle_reason(table.handle()));
 }
 
 // The row's line as the table stores it: ISO 8859-1, or its bytes with
@@ -370,7 +410,7 @@ std::string stored_line(const std::string &line, long number, const char *rows_p
     return latin1;
 }
 
-void write_rows(std::ifstream &rows, const char *rows_path, table_desc &table, bool raw) {
+void write_rows(std::ifstream &rows, const char *rows_path, const table_writer &table, bool raw) {
     std::string line;
     for (long number = 1; std::getline(rows, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -386,79 +426,48 @@ void write_rows(std::ifstream &rows, const char *rows_path, table_desc &table, b
     if (rows.bad()) throw bad_input(std::string(rows_path) + ": read error");
 }
 
-// The library's messages, collected while vpfbuild works instead of going
-// to the standard error stream, so that each failure is reported once, on
-// one line, with the library's words as its reason.
-class library_messages {
+// A stream nobody reads, for the words of the definition file's reader
+// ("No definition string"), which say less than vpfbuild's own.
+class scratch_stream {
 public:
-    library_messages() : file_(std::tmpfile()), saved_(error_stream) {
-        if (file_ != nullptr) error_stream = file_;
+    scratch_stream() : file_(std::tmpfile()) {
+        if (file_ == nullptr) file_ = std::fopen("/dev/null", "w");
     }
-    ~library_messages() {
-        error_stream = saved_;
+    ~scratch_stream() {
         if (file_ != nullptr) std::fclose(file_);
     }
-    library_messages(const library_messages &) = delete;
-    library_messages &operator=(const library_messages &) = delete;
-
-    FILE *stream() const { return file_ != nullptr ? file_ : stderr; }
-
-    // What the library wrote since the last call, on one line.
-    std::string take() {
-        if (file_ == nullptr) return {};
-        std::string text;
-        std::fflush(file_);
-        if (std::fseek(file_, read_up_to_, SEEK_SET) == 0) {
-            for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_))
-                text += static_cast<char>(c);
-        }
-        std::fseek(file_, 0, SEEK_END);
-        read_up_to_ = std::ftell(file_);
-        return one_line(text);
-    }
+    scratch_stream(const scratch_stream &) = delete;
+    scratch_stream &operator=(const scratch_stream &) = delete;
+    FILE *get() const { return file_; }
 
 private:
-    // The library's messages start with a line end and the name of the
-    // routine that reports them; a reader of vpfbuild needs neither.
-    static std::string one_line(std::string_view text) {
-        std::string line;
-        for (std::string_view part : split(text, '\n')) {
-            while (!part.empty() && (part.front() == ' ' || part.front() == '\t'))
-                part.remove_prefix(1);
-            while (!part.empty() &&
-                   (part.back() == ' ' || part.back() == '\t' || part.back() == '\r'))
-                part.remove_suffix(1);
-            const size_t name_end = part.find(": ");
-            if (name_end != std::string_view::npos &&
-                part.substr(0, name_end)
-                        .find_first_not_of(
-                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_") ==
-                    std::string_view::npos)
-                part.remove_prefix(name_end + 2);
-            if (part.empty()) continue;
-            if (!line.empty()) line += ' ';
-            line += part;
-        }
-        return line;
-    }
-
     FILE *file_;
-    FILE *saved_;
-    long read_up_to_ = 0;
 };
 
 std::string system_error(const std::string &path) { return path + ": " + std::strerror(errno); }
 
 // What the library would change of the definition without a word: a name
 // given twice is refused, the rest warned of on the standard error stream.
-void check_definition_text(const char *path, FILE *file) {
-    for (const vpfbuild::definition_note &note : vpfbuild::check_definition(file)) {
-        const std::string where = std::string(path) + ":" + std::to_string(note.line) + ": " +
+// file holds the definition from the file's line first_line on.
+vpfbuild::definition_shape check_definition_text(const char *path, FILE *file, long first_line) {
+    vpfbuild::definition_shape shape = vpfbuild::check_definition(file);
+    for (const vpfbuild::definition_note &note : shape.notes) {
+        const long line = note.line + first_line - 1;
+        const std::string where = std::string(path) + ":" + std::to_string(line) + ": " +
                                   (note.column.empty() ? "" : "column " + note.column + ": ");
         if (note.refused) throw bad_input(where + note.reason);
         std::fprintf(stderr, "vpfbuild: %s%s\n", where.c_str(), note.reason.c_str());
     }
+    return shape;
 }
+
+// A header definition as read from its file, with what vpfbuild checks
+// before the table is created.
+struct read_definition_text {
+    std::unique_ptr<char, decltype(&std::free)> text{nullptr, &std::free};
+    int32_t columns = 0;
+    bool variable_length = false;
+};
 
 // The whole file, or the system's reason why it cannot be read.
 std::string read_file(const char *path) {
@@ -476,31 +485,36 @@ std::string read_file(const char *path) {
 
 // The library's reader of definition files takes the definition as
 // prepared: line ends, encoding and the mistakes it would misname seen to.
-char *read_definition(const char *path, library_messages &messages, bool raw) {
+read_definition_text read_definition(const char *path, bool raw) {
     const vpfbuild::prepared_definition prepared =
         vpfbuild::prepare_definition(path, read_file(path), raw);
     if (!prepared.error.empty()) throw bad_input(prepared.error);
     FILE *file = std::tmpfile();
     if (file == nullptr) throw bad_input(std::string("temporary file: ") + std::strerror(errno));
     std::fwrite(prepared.text.data(), 1, prepared.text.size(), file);
-    char *definition = read_text_defstr(file, messages.stream());
-    if (definition != nullptr) {
+    read_definition_text read;
+    {
+        const scratch_stream words;
+        read.text.reset(read_text_defstr(file, words.get()));
+    }
+    if (read.text != nullptr) {
         try {
-            check_definition_text(path, file);
+            const vpfbuild::definition_shape shape =
+                check_definition_text(path, file, prepared.first_line);
+            read.columns = shape.columns;
+            read.variable_length = shape.variable_length;
         } catch (...) {
-            std::free(definition);
             std::fclose(file);
             throw;
         }
     }
     std::fclose(file);
-    (void)messages.take();  // its own words, "No definition string", say less than these
-    if (definition == nullptr) {
+    if (read.text == nullptr) {
         throw bad_input(std::string(path) +
                         ": no header definition: the first line that is not a comment"
                         " must end with ';'");
     }
-    return definition;
+    return read;
 }
 
 // The rows, or the system's reason why they cannot be read.
@@ -519,82 +533,71 @@ std::string index_path_of(std::string table_path) {
     return table_path;
 }
 
-// Why the library could not create the table, said of the file the user
-// named: the library opened the staged copy of it or of its index.
-std::string open_failure(const char *output, library_messages &messages) {
-    const std::string said = messages.take();
-    const int32_t error = vpf_open_error();
-    if (error > 0) {
-        const std::string opened = vpf_open_error_path();
-        const bool index = !opened.empty() && opened.back() != std::string_view(output).back();
-        return (index ? index_path_of(output) : std::string(output)) + ": " + std::strerror(error);
+// Why the handle could not create the table, said of the file the user
+// named: the handle created the staged copy of it or of its index.
+std::string create_failure(const char *definition_path, const char *output,
+                           const std::string &staged, const vpfh_table *handle) {
+    if (vpfh_error(handle) == VPFH_BAD_ARGUMENT) {
+        std::string_view said = vpfh_error_message(handle);
+        if (said.starts_with("the definition: ")) said.remove_prefix(16);
+        return std::string(definition_path) + ": header definition rejected: " + std::string(said);
     }
-    return std::string(output) + ": cannot be created" + (said.empty() ? "" : " (" + said + ")");
+    const std::string failed = vpfh_error_path(handle);
+    const bool index = !failed.empty() && failed != staged;
+    return (index ? index_path_of(output) : std::string(output)) + ": " + handle_reason(handle);
 }
 
-// The header definition is checked by the library as the table is opened.
-void check_definition(const table_desc &table, const char *definition_path, const char *output,
-                      library_messages &messages) {
-    const std::string said = messages.take();
-    if (table.column_count == 0) {
-        throw bad_input(std::string(definition_path) +
-                        (said.empty() ? ": the header definition has no columns"
-                                      : ": header definition rejected: " + said));
-    }
-    if (table.index_file != nullptr && index_path_of(output) == output) {
+// What the handle would refuse for reasons that belong to the definition
+// or the output's name, said as such.
+void check_definition(const read_definition_text &definition, const char *definition_path,
+                      const char *output) {
+    if (definition.columns == 0)
+        throw bad_input(std::string(definition_path) + ": the header definition has no columns");
+    if (definition.variable_length && index_path_of(output) == output) {
         throw bad_input(std::string(output) +
                         ": a table with variable-length rows cannot have a name that ends in"
                         " 'x' or 'X': its index file would take the same name");
     }
 }
 
-void build_table(const char *definition_path, const char *rows_path, const char *output, bool raw,
-                 library_messages &messages) {
-    std::unique_ptr<char, decltype(&std::free)> definition(
-        read_definition(definition_path, messages, raw), &std::free);
+void build_table(const char *definition_path, const char *rows_path, const char *output, bool raw) {
+    const read_definition_text definition = read_definition(definition_path, raw);
     std::ifstream rows = open_rows(rows_path);
     // The table and its index are written beside the output and put in
     // its place when whole, so that a failure leaves the old files as
     // they were.
     dump::staged_output staged(output);
     if (!staged.ready()) throw bad_input(std::string(output) + ": " + staged.error());
+    check_definition(definition, definition_path, output);
     // Written in place (a device, say), a new index is still the tool's.
     const std::string index = index_path_of(staged.path());
     const bool new_index = staged.in_place() && !std::filesystem::exists(index);
-    // A table that cannot be created is not on a disc to be inserted.
-    data_drive = staged.path()[0];
-    table_desc table = vpf_open_table(staged.path().c_str(), 1, "wb", definition.release());
-    if (!table.is_open) throw bad_input(open_failure(output, messages));
+    vpfh_table *handle = nullptr;
+    if (vpfh_create(staged.path().c_str(), definition.text.get(), &handle) != VPFH_OK) {
+        const std::string reason =
+            handle != nullptr ? create_failure(definition_path, output, staged.path(), handle)
+                              : std::string(output) + ": " + std::strerror(ENOMEM);
+        (void)vpfh_close(handle);
+        if (new_index) std::remove(index.c_str());
+        throw bad_input(reason);
+    }
+    table_writer table(handle);
     try {
-        check_definition(table, definition_path, output, messages);
         write_rows(rows, rows_path, table, raw);
     } catch (...) {
-        close_table(&table);
+        (void)table.close();
         if (new_index) std::remove(index.c_str());
         throw;
     }
-    errno = 0;
-    if (close_table_checked(&table) != 0) {
+    if (const vpfh_status closed = table.close(); closed != VPFH_OK) {
         if (new_index) std::remove(index.c_str());
+        // The handle is gone with its close: the status is all it leaves.
         throw bad_input(std::string(output) + ": " +
-                        (errno != 0 ? std::strerror(errno) : "the table could not be written"));
+                        (closed == VPFH_WRITE_FAILED ? "the table could not be written"
+                                                     : vpfh_status_text(closed)));
     }
     if (const std::string reason = staged.commit(); !reason.empty())
         throw bad_input(std::string(output) + ": " + reason);
-}
-
-// Whatever the library said about a failure that vpfbuild reports is added
-// to vpfbuild's message as its reason.
-int build(const char *definition_path, const char *rows_path, const char *output, bool raw) {
-    library_messages messages;
-    try {
-        build_table(definition_path, rows_path, output, raw, messages);
-        return 0;
-    } catch (const bad_input &problem) {
-        const std::string said = messages.take();
-        if (said.empty()) throw;
-        throw bad_input(std::string(problem.what()) + " (" + said + ")");
-    }
 }
 
 constexpr const char *usage = "usage: vpfbuild [--raw] DEFINITION ROWS OUTPUT_TABLE";
@@ -688,16 +691,16 @@ int main(int argc, char **argv) {
         return 2;
     }
     // The table, or its index, put over the definition or the rows.
-    for (const std::string &written :
-         {std::string(line.operands[2]), index_path_of(line.operands[2])}) {
-        if (dump::same_file(written, line.operands[0]) ||
-            dump::same_file(written, line.operands[1])) {
+    const std::vector<const char *> &files = line.operands;
+    for (const std::string &written : {std::string(files[2]), index_path_of(files[2])}) {
+        if (dump::same_file(written, files[0]) || dump::same_file(written, files[1])) {
             std::fprintf(stderr, "vpfbuild: %s: is an input\n", written.c_str());
             return 2;
         }
     }
     try {
-        return build(line.operands[0], line.operands[1], line.operands[2], line.raw);
+        build_table(line.operands[0], line.operands[1], line.operands[2], line.raw);
+        return 0;
     } catch (const bad_input &problem) {
         std::fprintf(stderr, "vpfbuild: %s\n", problem.what());
         return 1;

@@ -34,6 +34,14 @@ vpfdb_status status_of(open_outcome outcome) {
     return VPFDB_TABLE_FAILED;
 }
 
+// The listing of a directory that holds tile directories, kept: there are
+// a few such a coverage, each listed once for all its tiles.
+const std::vector<entry> &kept_listing(vpfdb *db, const directory &dir, const std::string &path) {
+    const auto kept = db->listings.find(path);
+    if (kept != db->listings.end()) return kept->second;
+    return db->listings[path] = list_entries(dir);
+}
+
 // The directory of a place below the root, opened a component at a time;
 // tile components are found by name in each listing.
 vpfdb_status open_place(vpfdb *db, const place &where, const vpfdb_tile *tile, directory &dir,
@@ -51,8 +59,7 @@ vpfdb_status open_place(vpfdb *db, const place &where, const vpfdb_tile *tile, d
         if (!dir.is_open()) break;
         std::string name = names[i];
         if (i >= where.size()) {
-            const std::vector<entry> entries = list_entries(dir);
-            const entry *found = find_entry(entries, name);
+            const entry *found = find_entry(kept_listing(db, dir, path), name);
             if (found == nullptr)
                 return fail(db, VPFDB_NOT_FOUND, joined(path, name) + ": directory not found");
             name = found->name;
@@ -75,7 +82,13 @@ vpfdb_status open_in(vpfdb *db, const place &where, const vpfdb_tile *tile, cons
     std::string path;
     if (const vpfdb_status status = open_place(db, where, tile, dir, path); status != VPFDB_OK)
         return status;
-    opened_table source = open_table(dir, list_entries(dir), path, name);
+    // The directory last opened in is listed once for the tables opened
+    // in it one after the other (a tile's EDG, FAC and RNG).
+    if (db->last_listed != path) {
+        db->last_listing = list_entries(dir);
+        db->last_listed = path;
+    }
+    opened_table source = open_table(dir, db->last_listing, path, name);
     if (source.outcome != open_outcome::opened)
         return fail(db, status_of(source.outcome), source.path + ": " + source.reason);
     *table = source.handle.release();

@@ -1,12 +1,13 @@
-// A coverage: its feature classes from FCS (with FCA's types and
-// descriptions where it is there), each class's feature table header, its
-// value description tables, and whether its primitives are tiled.
+// A coverage: whether its primitives are tiled (and its tile directories
+// there), its feature class schema and FCA, its value description tables;
+// the classes are made from them in load_classes.cpp.
 #include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 
 #include "database/class_schema.h"
+#include "database/coverage_schema.h"
 #include "database/loader.h"
 #include "database/names.h"
 
@@ -31,26 +32,35 @@ void check_tiles(loader &load, const library_node &library, coverage_node &cover
     if (library.tile_list.empty() || key == "TILEREF" || key == "LIBREF") return;
     std::vector<const vpfdb_tile *> present, missing;
     std::vector<std::string> reasons;
-    for (const vpfdb_tile &tile : library.tile_list) {
-        if (tile.path == nullptr) continue;
-        std::string reason;
-        const split_name split = split_tile_name(tile.name);
-        if (load.has_directory(at, split.components, reason)) {
-            present.push_back(&tile);
-        } else {
-            missing.push_back(&tile);
-            reasons.push_back(reason);
+    for (const tile_group &group : library.tile_groups) {
+        if (load.holds_directories(at, group.parent, group.tiles.size())) {
+            for (const size_t i : group.tiles) present.push_back(&library.tile_list[i]);
+            continue;
+        }
+        for (const size_t i : group.tiles) {
+            const vpfdb_tile *tile = &library.tile_list[i];
+            std::string reason;
+            if (load.has_directory(at, library.tile_components[i], reason)) {
+                present.push_back(tile);
+            } else {
+                missing.push_back(tile);
+                reasons.push_back(reason);
+            }
         }
     }
+    std::vector<size_t> order(missing.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return missing[a]->id < missing[b]->id; });
     coverage.tiled = !present.empty() || !holds_primitives(at.entries);
     if (!coverage.tiled) return;
-    for (size_t i = 0; i < missing.size(); ++i)
+    for (const size_t i : order)
         load.damage(joined(at.path, missing[i]->path), 0,
                     "tile " + std::to_string(missing[i]->id) + " (" + missing[i]->name +
                         "): " + reasons[i]);
 }
 
-std::vector<schema_row> read_schema(loader &load, opened_place &at, bool &found) {
+std::vector<schema_row> read_schema(loader &load, opened_place &at, bool &found, spellings &spelt) {
     std::vector<schema_row> rows;
     opened_table fcs = load.open(at, "FCS", false);
     found = bool(fcs.handle);
@@ -65,11 +75,13 @@ std::vector<schema_row> read_schema(loader &load, opened_place &at, bool &found)
     load.each_row(fcs, [&](const vpfh_row *row, int32_t number) {
         schema_row item;
         item.row = number;
-        item.feature_class = name_key(text_value(row, 1).value_or(""));
-        item.table1 = name_key(text_value(row, 2).value_or(""));
-        item.key1 = name_key(text_value(row, 3).value_or(""));
-        item.table2 = name_key(text_value(row, 4).value_or(""));
-        item.key2 = name_key(text_value(row, 5).value_or(""));
+        std::string *fields[] = {&item.feature_class, &item.table1, &item.key1, &item.table2,
+                                 &item.key2};
+        for (int32_t col = 1; col <= 5; ++col) {
+            const std::string stored = text_value(row, col).value_or("");
+            *fields[col - 1] = name_key(stored);
+            spelt.emplace(*fields[col - 1], stored);
+        }
         if (item.feature_class.empty() || item.table1.empty() || item.table2.empty())
             load.damage(fcs.path, number, "a relation without its class or tables");
         else
@@ -78,11 +90,6 @@ std::vector<schema_row> read_schema(loader &load, opened_place &at, bool &found)
     });
     return rows;
 }
-
-struct class_facts {
-    char type = 0;
-    std::optional<std::string> description;
-};
 
 std::map<std::string, class_facts> read_fca(loader &load, opened_place &at) {
     std::map<std::string, class_facts> facts;
@@ -138,170 +145,19 @@ void read_values(loader &load, coverage_node &coverage, opened_place &at) {
     }
 }
 
-// Whether a primitive table named by the schema is there: in the
-// coverage's directory, or in one of its tile directories.
-bool has_table(loader &load, const library_node &library, const coverage_node &coverage,
-               opened_place &at, const std::string &name, bool primitive) {
-    if (find_entry(at.entries, name) != nullptr) return true;
-    if (!primitive || !coverage.tiled) return false;
-    for (const vpfdb_tile &tile : library.tile_list) {
-        if (tile.path == nullptr) continue;
-        if (load.has_table_below(at, split_tile_name(tile.name).components, name)) return true;
-    }
-    return false;
-}
-
-void read_feature_table(loader &load, opened_place &at, vpfdb_feature_class &item,
-                        class_node &parts) {
-    opened_table source = load.open(at, item.feature_table, false);
-    if (!source.handle) {
-        item.usable = 0;
-        return;
-    }
-    vpfh_table *handle = source.handle.get();
-    item.feature_count = vpfh_row_count(handle);
-    if (const std::string_view description = trimmed(vpfh_description(handle));
-        item.description == nullptr && !description.empty())
-        item.description = load.texts().keep(description);
-    for (int32_t col = 0; col < vpfh_column_count(handle); ++col) {
-        vpfh_column_info info{};
-        if (vpfh_column(handle, col, &info) != VPFH_OK) continue;
-        vpfdb_attribute attribute{};
-        attribute.name = load.texts().keep(info.name);
-        attribute.type = info.type;
-        attribute.count = info.count;
-        attribute.description =
-            *info.description != '\0' ? load.texts().keep(info.description) : nullptr;
-        attribute.value_table =
-            *info.value_table != '\0' ? load.texts().keep(info.value_table) : nullptr;
-        parts.attributes.push_back(attribute);
-    }
-    const std::string narrative = vpfh_narrative_table(handle);
-    if (!narrative.empty()) {
-        if (opened_table doc = load.open(at, narrative, false); doc.handle)
-            item.narrative = load.texts().keep(load.narrative_text(doc));
-    }
-}
-
-void add_class(loader &load, const library_node &library, coverage_node &coverage, opened_place &at,
-               const class_plan &plan, const std::map<std::string, class_facts> &fca,
-               const std::string &fcs_path) {
-    arena &texts = load.texts();
-    vpfdb_feature_class item{};
-    class_node &parts = coverage.class_parts.emplace_back();
-    item.name = texts.keep(plan.name);
-    item.coverage = &coverage;
-    item.usable = 1;
-    item.feature_count = -1;
-    item.type = plan.type;
-    if (const auto fact = fca.find(plan.name); fact != fca.end()) {
-        if (fact->second.type != 0) item.type = fact->second.type;
-        item.description = texts.keep(fact->second.description);
-    }
-    const std::string label = "feature class " + plan.name;
-    if (!plan.circle.empty()) {
-        load.damage(fcs_path, plan.rows.front()->row,
-                    label + ": its relations point in a circle (" + plan.circle + ")");
-        item.usable = 0;
-    }
-    // Every table the relations name is checked, each once.
-    std::set<std::string> checked;
-    for (const schema_row *row : plan.rows)
-        for (const std::string *table : {&row->table1, &row->table2}) {
-            if (!checked.insert(*table).second) continue;
-            if (std::string fault = component_fault(*table); !fault.empty()) {
-                load.damage(fcs_path, row->row, label + ": table refused: " + fault);
-                item.usable = 0;
-            } else if (!has_table(load, library, coverage, at, *table,
-                                  kind_of_table(*table) == table_kind::primitive)) {
-                load.damage(fcs_path, row->row,
-                            label + ": names table " + *table + ", which is not there");
-                item.usable = 0;
-            }
-        }
-    for (const schema_row *row : plan.rows)
-        parts.relations.push_back({row->row, texts.keep(row->table1), texts.keep(row->key1),
-                                   texts.keep(row->table2), texts.keep(row->key2)});
-    for (const std::string &primitive : plan.primitives)
-        parts.primitive_tables.push_back(texts.keep(primitive));
-    if (!plan.join_table.empty()) item.join_table = texts.keep(plan.join_table);
-    if (!plan.primitive_key.empty()) item.primitive_key = texts.keep(plan.primitive_key);
-    if (!plan.join_feature_key.empty()) item.join_feature_key = texts.keep(plan.join_feature_key);
-    if (plan.feature_table.empty()) {
-        load.damage(fcs_path, plan.rows.front()->row,
-                    label + ": no feature table among its relations");
-        item.usable = 0;
-    } else {
-        item.feature_table = texts.keep(plan.feature_table);
-        if (component_fault(plan.feature_table).empty() &&
-            find_entry(at.entries, plan.feature_table))
-            read_feature_table(load, at, item, parts);
-    }
-    coverage.class_list.push_back(item);
-}
-
-// Without a schema the feature tables on disc are the classes, so that a
-// damaged coverage still shows what it holds.
-std::vector<class_plan> classes_on_disc(const opened_place &at) {
-    std::vector<std::string> names;
-    for (const entry &item : at.entries)
-        if (kind_of_table(item.key) == table_kind::feature) names.push_back(item.key);
-    std::sort(names.begin(), names.end());
-    std::vector<class_plan> plans;
-    for (const std::string &name : names) {
-        class_plan plan;
-        plan.name = name.substr(0, name.rfind('.'));
-        plan.feature_table = name;
-        plan.type = type_of_feature_table(name);
-        plans.push_back(std::move(plan));
-    }
-    return plans;
-}
-
 }  // namespace
 
 void load_coverage(loader &load, library_node &library, coverage_node &coverage, opened_place &at) {
     coverage.usable = 1;
     check_tiles(load, library, coverage, at);
-    bool have_schema = false;
-    const std::vector<schema_row> rows = read_schema(load, at, have_schema);
-    const std::map<std::string, class_facts> fca = read_fca(load, at);
+    coverage_schema schema;
+    schema.rows = read_schema(load, at, schema.found, schema.spelt);
+    schema.fca = read_fca(load, at);
     read_values(load, coverage, at);
     const entry *fcs = find_entry(at.entries, "FCS");
-    const std::string fcs_path = joined(at.path, fcs != nullptr ? fcs->name : "FCS");
-    if (have_schema) {
-        for (const class_plan &plan : plan_classes(rows))
-            add_class(load, library, coverage, at, plan, fca, fcs_path);
-    } else {
-        coverage.usable = 0;
-        for (const class_plan &plan : classes_on_disc(at)) {
-            vpfdb_feature_class item{};
-            class_node &parts = coverage.class_parts.emplace_back();
-            item.name = load.texts().keep(plan.name);
-            item.type = plan.type;
-            item.coverage = &coverage;
-            item.feature_count = -1;
-            item.feature_table = load.texts().keep(plan.feature_table);
-            item.usable = 0;
-            if (const auto fact = fca.find(plan.name); fact != fca.end())
-                item.description = load.texts().keep(fact->second.description);
-            read_feature_table(load, at, item, parts);
-            coverage.class_list.push_back(item);
-        }
-    }
-    // The parts are in place now: point at them.
-    for (size_t i = 0; i < coverage.class_list.size(); ++i) {
-        vpfdb_feature_class &item = coverage.class_list[i];
-        class_node &parts = coverage.class_parts[i];
-        item.primitive_tables = parts.primitive_tables.data();
-        item.primitive_table_count = int32_t(parts.primitive_tables.size());
-        item.attributes = parts.attributes.data();
-        item.attribute_count = int32_t(parts.attributes.size());
-        item.relations = parts.relations.data();
-        item.relation_count = int32_t(parts.relations.size());
-    }
-    coverage.classes = coverage.class_list.data();
-    coverage.class_count = int32_t(coverage.class_list.size());
+    schema.fcs_path = joined(at.path, fcs != nullptr ? fcs->name : "FCS");
+    if (!schema.found) coverage.usable = 0;
+    add_classes(load, library, coverage, at, schema);
     coverage.values = coverage.value_list.data();
     coverage.value_count = int32_t(coverage.value_list.size());
 }

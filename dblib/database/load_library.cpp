@@ -113,13 +113,10 @@ void load_library(loader &load, library_node &library, opened_place &at) {
     read_headers(load, library, at);
     const std::vector<cat_row> rows = read_cat(load, at);
     // The tiles first: every other coverage's tile directories are theirs.
-    for (const cat_row &row : rows) {
-        if (name_key(row.name) != "TILEREF") continue;
-        std::string reason;
-        opened_place tileref = load.enter(at, row.name, reason);
-        if (reason.empty()) load_tiles(load, library, tileref);
-        break;
-    }
+    // TILEREF is found by its name, whether CAT lists it or not.
+    std::string reason;
+    opened_place tileref = load.enter(at, "TILEREF", reason);
+    if (reason.empty()) load_tiles(load, library, tileref);
     const std::string cat_path = joined(at.path, find_entry(at.entries, "CAT") != nullptr
                                                      ? find_entry(at.entries, "CAT")->name
                                                      : "CAT");

@@ -36,6 +36,19 @@ std::string tile_path(const std::vector<std::string> &components) {
     return path;
 }
 
+// Grouped once for all of the library's coverages.
+void group_tiles(library_node &library) {
+    std::map<std::vector<std::string>, size_t> index;
+    for (size_t i = 0; i < library.tile_list.size(); ++i) {
+        if (library.tile_components[i].empty()) continue;
+        std::vector<std::string> parent(library.tile_components[i].begin(),
+                                        library.tile_components[i].end() - 1);
+        const auto [at, added] = index.insert({parent, library.tile_groups.size()});
+        if (added) library.tile_groups.push_back({std::move(parent), {}});
+        library.tile_groups[at->second].tiles.push_back(i);
+    }
+}
+
 }  // namespace
 
 void load_tiles(loader &load, library_node &library, opened_place &tileref) {
@@ -57,6 +70,7 @@ void load_tiles(loader &load, library_node &library, opened_place &tileref) {
         tile.name = load.texts().keep(stored);
         tile.face_id = int_value(row, face).value_or(0);
         const split_name split = split_tile_name(stored);
+        library.tile_components.push_back(split.components);
         if (!split.fault.empty())
             load.damage(aft.path, number,
                         "tile " + std::to_string(tile.id) + ": refused: " + split.fault);
@@ -73,6 +87,7 @@ void load_tiles(loader &load, library_node &library, opened_place &tileref) {
         library.tile_list.push_back(tile);
         return true;
     });
+    group_tiles(library);
 }
 
 }  // namespace vpfdb_detail

@@ -1,5 +1,8 @@
 #include "database/loader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "database/names.h"
@@ -59,6 +62,11 @@ const std::vector<entry> &loader::listing_below(const opened_place &base,
 bool loader::has_directory(const opened_place &base, const std::vector<std::string> &components,
                            std::string &reason) {
     std::vector<std::string> found_names;
+    return resolve(base, components, found_names, reason);
+}
+
+bool loader::resolve(const opened_place &base, const std::vector<std::string> &components,
+                     std::vector<std::string> &found_names, std::string &reason) {
     for (size_t depth = 0; depth < components.size(); ++depth) {
         const std::vector<entry> &entries = listing_below(base, found_names, depth, reason);
         if (!reason.empty()) return false;
@@ -74,6 +82,21 @@ bool loader::has_directory(const opened_place &base, const std::vector<std::stri
         found_names.push_back(found->name);
     }
     return true;
+}
+
+bool loader::holds_directories(const opened_place &base, const std::vector<std::string> &parent,
+                               size_t count) {
+    std::vector<std::string> found_names;
+    std::string reason;
+    if (parent.empty() || !resolve(base, parent, found_names, reason)) return false;
+    std::string path;
+    for (const std::string &name : found_names) path = joined(path, name);
+    struct stat facts {};
+    if (::fstatat(base.dir.fd(), path.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(facts.st_mode))
+        return false;
+    // A directory's link count is 2 and one for each subdirectory.
+    return facts.st_nlink == 2 + count;
 }
 
 bool loader::has_table_below(const opened_place &base, const std::vector<std::string> &components,
@@ -94,7 +117,19 @@ bool loader::has_table_below(const opened_place &base, const std::vector<std::st
 
 opened_table loader::open(const opened_place &at, std::string_view name, bool optional) {
     opened_table source = open_table(at.dir, at.entries, at.path, name);
-    if (source.outcome == open_outcome::opened) return source;
+    if (source.outcome == open_outcome::opened) {
+        // What the handle would otherwise drop (a row read although its
+        // stored length disagrees) is damage of the table too.
+        message_places_.push_back({this, source.path});
+        vpfh_set_message_callback(
+            source.handle.get(),
+            [](void *context, vpfh_status, const char *message) {
+                const auto *place = static_cast<const message_place *>(context);
+                place->load->damage(place->path, 0, message);
+            },
+            &message_places_.back());
+        return source;
+    }
     if (optional && source.outcome == open_outcome::not_found && source.reason == "not found")
         return source;
     damage(source.path, 0, source.reason);

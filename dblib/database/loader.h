@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -44,6 +45,12 @@ public:
     bool has_directory(const opened_place &base, const std::vector<std::string> &components,
                        std::string &reason);
 
+    // Whether the directory that path of components names holds count
+    // subdirectories, told by its link count where the file system keeps
+    // one a subdirectory: then the tiles it holds need not be listed.
+    bool holds_directories(const opened_place &base, const std::vector<std::string> &parent,
+                           size_t count);
+
     // Whether a table of that name is in such a directory.
     bool has_table_below(const opened_place &base, const std::vector<std::string> &components,
                          std::string_view name);
@@ -63,11 +70,20 @@ public:
     std::string narrative_text(opened_table &source);
 
 private:
+    // The names on disc of a path of components, each a directory.
+    bool resolve(const opened_place &base, const std::vector<std::string> &components,
+                 std::vector<std::string> &found_names, std::string &reason);
     const std::vector<entry> &listing_below(const opened_place &base,
                                             const std::vector<std::string> &components,
                                             size_t depth, std::string &reason);
     vpfdb &db_;
     std::map<std::string, std::vector<entry>> listings_;
+    // The tables whose handle's messages are listed as damage.
+    struct message_place {
+        loader *load;
+        std::string path;
+    };
+    std::deque<message_place> message_places_;
 };
 
 // The readers of each level, one a file.

@@ -55,9 +55,17 @@ struct coverage_node : vpfdb_coverage {
     std::vector<vpfdb_value> value_list;
 };
 
+// Tiles whose directories are in the same directory of a coverage.
+struct tile_group {
+    std::vector<std::string> parent;  // the components before the tile's own
+    std::vector<size_t> tiles;        // indices into tile_list
+};
+
 struct library_node : vpfdb_library {
     place where;
     std::vector<vpfdb_tile> tile_list;
+    std::vector<std::vector<std::string>> tile_components;  // each tile's, empty when refused
+    std::vector<tile_group> tile_groups;                    // the tiles not refused
     std::vector<std::unique_ptr<coverage_node>> coverages;
 };
 
@@ -76,4 +84,10 @@ struct vpfdb {
     std::vector<vpfdb_damage> damage;
     std::string error;
     std::map<std::pair<const vpfdb_coverage *, std::string>, const char *> narratives;
+    // Listings for vpfdb_open_table: those of the directories that hold
+    // tile directories, and the last directory a table was opened in.  The
+    // tree is taken as it was when opened.
+    std::map<std::string, std::vector<vpfdb_detail::entry>> listings;
+    std::string last_listed;
+    std::vector<vpfdb_detail::entry> last_listing;
 };

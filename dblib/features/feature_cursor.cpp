@@ -1,6 +1,7 @@
 #include "feature_cursor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -103,6 +104,10 @@ vpfdb_status vpfdb_features::open(vpfdb *db, const vpfdb_feature_class *feature_
     if (selection != nullptr) {
         has_bbox_ = selection->has_bbox != 0;
         bbox_ = selection->bbox;
+        if (selection->first_row > 0) next_row_ = selection->first_row;
+        if (selection->row_count > 0)
+            last_row_ = int32_t(
+                std::min<int64_t>(int64_t(next_row_) + selection->row_count - 1, INT32_MAX));
         if (!conditions_.bind(table, selection->conditions, selection->condition_count, reason))
             return VPFDB_BAD_ARGUMENT;
     }
@@ -144,7 +149,8 @@ vpfdb_status vpfdb_features::open_join_table(std::string &reason) {
 }
 
 vpfdb_status vpfdb_features::next(const vpfdb_feature *&feature) {
-    const int32_t rows = vpfh_row_count(feature_table.get());
+    int32_t rows = vpfh_row_count(feature_table.get());
+    if (last_row_ > 0 && last_row_ < rows) rows = last_row_;
     while (next_row_ <= rows) {
         if (take_row(next_row_++)) {
             feature = &feature_;

@@ -61,6 +61,7 @@ private:
     int32_t next_row_ = 1;
     std::vector<primitive_ref> refs_;
     bool several_tiles_ = false;
+    int32_t last_row_ = 0;  // the selection's last row; 0: the table's
     std::vector<int32_t> ids_;
     std::vector<vpf::topology::edge_ref> edge_refs_;
     std::vector<vpf::topology::node_ref> node_refs_;

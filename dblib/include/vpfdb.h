@@ -95,8 +95,10 @@ typedef struct vpfdb_extent {
 } vpfdb_extent;
 
 /* One row of a header table, every column as text: numbers in the shortest
- * form that reads back the same, dates as their 20 characters, key
- * triplets as ROW/TILE/EXTERNAL; a null value is NULL. */
+ * form that reads back the same (several separated by blanks), texts and
+ * dates without their trailing blanks, key triplets as ROW/TILE/EXTERNAL
+ * ('-' for an absent id), coordinates as "N positions"; a null value is
+ * NULL. */
 typedef struct vpfdb_field {
     const char *name;
     char type; /* the column's type letter */
@@ -125,10 +127,11 @@ typedef struct vpfdb_coverage vpfdb_coverage;
 typedef struct vpfdb_tile {
     int32_t id;       /* TILEREF.AFT's ID, which feature tables' TILE_ID name */
     const char *name; /* TILE_NAME as stored: "E\J\2" */
-    const char
-        *path;       /* the directory below a coverage, '/'-separated: "e/j/2"; NULL when refused */
-    int32_t face_id; /* FAC_ID; 0 when none */
-    int has_extent;  /* 1 when FBR gave the face's rectangle */
+    /* The name's components joined by '/' ("E/J/2"), each matched on disc
+     * in any of its forms; NULL when the name was refused. */
+    const char *path;
+    int32_t face_id;     /* FAC_ID; 0 when none */
+    int has_extent;      /* 1 when FBR gave the face's rectangle */
     vpfdb_extent extent; /* valid when has_extent */
 } vpfdb_tile;
 
@@ -143,7 +146,7 @@ typedef struct vpfdb_attribute {
 
 /* One row of FCS: a relation from TABLE1's column KEY1 to TABLE2's column
  * KEY2, read by position (the columns are named TABLE1_KEY and TABLE2_KEY,
- * or FOREIGN_KEY and PRIMARY_KEY).  Table names are as stored, upper case. */
+ * or FOREIGN_KEY and PRIMARY_KEY).  Names as FCS spells them. */
 typedef struct vpfdb_relation {
     int32_t row;
     const char *table1, *key1, *table2, *key2;
@@ -152,10 +155,10 @@ typedef struct vpfdb_relation {
 /* A feature class, from FCS (FCA where present adds its type and
  * description). */
 typedef struct vpfdb_feature_class {
-    const char *name;          /* upper case */
+    const char *name;          /* as FCS spells it (upper case without FCS) */
     char type;                 /* 'P' point, 'L' line, 'A' area, 'T' text, 'C' complex; 0 unknown */
     const char *description;   /* FCA's DESCR, else the feature table's description; NULL */
-    const char *feature_table; /* "ROADL.LFT", upper case; NULL when FCS names none */
+    const char *feature_table; /* "ROADL.LFT" as FCS spells it; NULL when FCS names none */
     /* The primitive tables the class's features are made of ("EDG"), or for
      * a complex class its component feature tables. */
     const char *const *primitive_tables;
@@ -268,7 +271,10 @@ VPFDB_API const vpfdb_tile *vpfdb_tile_by_id(const vpfdb_library *library, int32
  * On failure *table is NULL and vpfdb_error_message names the table and the
  * reason: VPFDB_NOT_FOUND, VPFDB_REFUSED for a name that is no single
  * component or a link out of the tree, VPFDB_TABLE_FAILED when the handle
- * failed to open it (the handle's message is kept). */
+ * failed to open it (the handle's message is kept).  Directories are found
+ * as they were listed when first looked in (the tree is taken not to
+ * change while the object is open); opening the tables of one tile one
+ * after the other lists its directory once. */
 VPFDB_API vpfdb_status vpfdb_open_table(vpfdb *db, const vpfdb_coverage *coverage,
                                         const vpfdb_tile *tile, const char *name,
                                         vpfh_table **table);

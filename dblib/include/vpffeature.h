@@ -58,12 +58,17 @@ typedef struct vpfdb_condition {
     const char *value;
 } vpfdb_condition;
 
-/* Zero-initialise, then set what is wanted. */
+/* Zero-initialise, then set what is wanted.  first_row and row_count
+ * limit the walk to rows first_row to first_row + row_count - 1 of the
+ * feature table (0 and 0: every row), so that parts of one class may be
+ * walked by several cursors at once, each row by one of them. */
 typedef struct vpfdb_selection {
     int has_bbox;
     vpfdb_extent bbox;
     const vpfdb_condition *conditions;
     int32_t condition_count;
+    int32_t first_row;
+    int32_t row_count;
 } vpfdb_selection;
 
 typedef struct vpfdb_feature {

@@ -9,8 +9,10 @@ namespace dump {
 
 namespace {
 
-// The sink in use: the latest one made and not yet gone.
-output *sink_in_use = nullptr;
+// The sink in use: the latest one made on this thread and not yet gone.
+// Each thread keeps its own, so that sinks made and dropped on several
+// threads at once (vpfexport's jobs) never leave another's behind.
+thread_local output *sink_in_use = nullptr;
 
 void sync_sink_in_use() {
     if (sink_in_use != nullptr) sink_in_use->sync();

@@ -9,17 +9,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dump/table_input.h"
 #include "dump/tool_program.h"
+#include "vpfhandle.h"
 #include "vpftable.h"
 
 namespace dump {
 
-// The library's messages while a tool runs: all three of its message
-// streams go to one scratch stream, so that what the library says about a
-// failed open or a damaged row becomes the reason in the tool's own line,
-// and nothing of it reaches the console in the library's own form.
+// The classic library kept off the console while a tool runs: its three
+// message streams go to a scratch stream that nobody reads.  Only a table
+// whose index the handle refuses is read through the classic calls, so
+// that the rows its index gives are still shown; the tool words every
+// message itself.
 class library_messages {
 public:
     library_messages();
@@ -27,9 +30,8 @@ public:
     library_messages(const library_messages &) = delete;
     library_messages &operator=(const library_messages &) = delete;
 
-    // What the library wrote since the last call: its last non-empty line,
-    // without the table's name in front, or "" when it wrote nothing.
-    std::string take_last();
+    // Drops what the library wrote so far.
+    void drop();
 
 private:
     FILE *scratch_;
@@ -50,7 +52,11 @@ std::optional<row_range> parse_row_range(std::string_view text);
 // second walk over rows already reported, pass over it in silence.
 enum class damaged_rows { report, skip_quietly };
 
-// A table open for reading, closed at the end of scope.
+// A table open for reading through a handle, closed at the end of scope.
+// Its schema is given in the shape the formats take (a table_desc whose
+// columns are filled, with no stream of its own), and its rows as one
+// count and pointer per column that borrow the handle's row: elements as
+// the handle decodes them (key triplets as vpfh_key).
 class open_table {
 public:
     // Opens path; when it fails, says why (the file, the system's reason,
@@ -62,24 +68,51 @@ public:
                damaged_rows damage = damaged_rows::report);
     // Opens the input's file, named by the path as given, as above.  A
     // copy from a pipe has no index beside it: a table of variable-length
-    // rows is refused with that reason, without the wait for a key.
+    // rows is refused with that reason.
     open_table(const program &tool, const table_input &input, library_messages &messages,
                damaged_rows damage = damaged_rows::report);
-    ~open_table() { close_table(&table_); }
+    ~open_table();
     open_table(const open_table &) = delete;
     open_table &operator=(const open_table &) = delete;
 
-    bool is_open() const { return table_.is_open != 0; }
-    const table_desc &table() const { return table_; }
+    bool is_open() const { return handle_ != nullptr || classic_.is_open != 0; }
+    const table_desc &table() const { return handle_ != nullptr ? schema_ : classic_; }
     const std::string &path() const { return path_; }
     // status::damaged when the index loses rows, else status::complete.
     status index_damage() const { return index_damage_; }
 
+    // Row n's values, valid until the next call; nullptr with reason set
+    // ("column 7 (COORDINATES): count 9000 runs past the row's end") when
+    // the row cannot be read.
+    table_row row(int64_t n, std::string &reason) const;
+    // Rows from now on fill only these columns (for a walk that reads no
+    // other); the others are left with no elements.  Every column at first.
+    void fill_only(const std::vector<int32_t> &columns) const;
+
 private:
+    void open(const program &tool, const std::string &file, bool copy, damaged_rows damage);
+    void describe();
+    // The classic open of a table whose index the handle refuses.
+    void open_classic(const std::string &file);
     // Reports an index that loses rows of file, and keeps the damage.
     void note_index_shortfall(const program &tool, const std::string &file, damaged_rows damage);
+    table_row classic_row(int64_t n, std::string &reason) const;
 
-    table_desc table_{};
+    vpfh_table *handle_ = nullptr;
+    table_desc schema_{};
+    std::vector<column_def> columns_;
+    std::vector<std::string> texts_;  // the columns' names and items that schema_ points to
+    mutable std::vector<field_value> fields_;
+    struct filled_column {
+        int32_t column;
+        int32_t fixed_count;  // -1: the row's own
+    };
+    filled_column filled_column_of(int32_t c) const;
+    mutable std::vector<filled_column> filled_;  // the columns a row fills
+    mutable std::vector<vpfh_key> keys_;         // a classic row's key triplets
+    table_desc classic_{};
+    mutable table_row classic_row_ = nullptr;
+    library_messages &messages_;
     std::string path_;
     status index_damage_ = status::complete;
 };
@@ -87,8 +120,9 @@ private:
 // The reason an index loses rows, or "" when it accounts for them all.
 std::string index_shortfall(const std::string &path, const table_desc &table);
 
+// "PATH: row N: reason".
 void report_damaged_row(const program &tool, std::string_view path, int64_t n,
-                        library_messages &messages);
+                        std::string_view reason);
 
 // The damaged rows of one walk, said so that a table cut short does not
 // flood the console: the first ten one by one, as they are met, and the
@@ -99,11 +133,10 @@ class damaged_row_reports {
 public:
     static constexpr int64_t named = 10;
 
-    damaged_row_reports(const program &tool, std::string_view path, library_messages &messages,
-                        damaged_rows damage)
-        : tool_(tool), path_(path), messages_(messages), damage_(damage) {}
+    damaged_row_reports(const program &tool, std::string_view path, damaged_rows damage)
+        : tool_(tool), path_(path), damage_(damage) {}
 
-    void add(int64_t n);
+    void add(int64_t n, std::string_view reason);
     // Says the rows not named, if any.
     void finish() const;
     bool any() const { return count_ > 0; }
@@ -111,7 +144,6 @@ public:
 private:
     const program &tool_;
     std::string_view path_;
-    library_messages &messages_;
     damaged_rows damage_;
     int64_t count_ = 0;
     int64_t first_unnamed_ = 0;
@@ -126,23 +158,21 @@ std::string grouped(int64_t number);
 // reason", the first ten, then a count of the rest at the end) and skipped.  Returns
 // status::damaged when any was skipped or the index loses rows, else status::complete.
 template <typename Visit>
-status walk_rows(const program &tool, const open_table &source, row_range range,
-                 library_messages &messages, Visit &&visit,
+status walk_rows(const program &tool, const open_table &source, row_range range, Visit &&visit,
                  damaged_rows damage = damaged_rows::report) {
-    const table_desc &table = source.table();
-    const int64_t last = range.last < table.row_count ? range.last : table.row_count;
+    const int64_t rows = source.table().row_count;
+    const int64_t last = range.last < rows ? range.last : rows;
     status outcome = source.index_damage();
-    damaged_row_reports damaged(tool, source.path(), messages, damage);
+    damaged_row_reports damaged(tool, source.path(), damage);
+    std::string reason;
     for (int64_t n = range.first; n <= last; ++n) {
-        table_row row = fetch_row(int32_t(n), table);
+        const table_row row = source.row(n, reason);
         if (row == nullptr) {
-            damaged.add(n);
+            damaged.add(n, reason);
             outcome = status::damaged;
             continue;
         }
-        const bool go_on = visit(n, row);
-        release_row(row, table);
-        if (!go_on) break;
+        if (!visit(n, row)) break;
     }
     damaged.finish();
     return outcome;

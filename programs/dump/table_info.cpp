@@ -228,7 +228,7 @@ std::string index_file_of(const std::string &path) {
     return preferred;
 }
 
-status scan_extents(const program &tool, const open_table &source, library_messages &messages,
+status scan_extents(const program &tool, const open_table &source,
                     std::vector<column_extent> &extents) {
     const table_desc &table = source.table();
     extents.clear();
@@ -238,7 +238,8 @@ status scan_extents(const program &tool, const open_table &source, library_messa
         extents.push_back(e);
     }
     if (extents.empty()) return status::complete;
-    return walk_rows(tool, source, row_range{}, messages, [&](int64_t, table_row row) {
+    source.fill_only(coordinate_columns(table));
+    return walk_rows(tool, source, row_range{}, [&](int64_t, table_row row) {
         for (column_extent &e : extents)
             for_each_position(table.columns[e.column].type_code, row[e.column],
                               [&](double x, double y, double z) { e.box.add(x, y, z); });

@@ -39,7 +39,7 @@ std::string index_file_of(const std::string &path);
 
 // Every row read once for the extent of each coordinate column; a row that
 // cannot be read is reported and left out (status damaged).
-status scan_extents(const program &tool, const open_table &source, library_messages &messages,
+status scan_extents(const program &tool, const open_table &source,
                     std::vector<column_extent> &extents);
 
 void write_table_text(output &out, const table_desc &table, const table_facts &facts);

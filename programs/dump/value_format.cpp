@@ -6,6 +6,7 @@
 
 #include "dump/wkt.h"
 #include "numbers/numbers.h"
+#include "vpfhandle.h"
 #include "vpftypes.h"
 
 namespace dump {
@@ -168,11 +169,12 @@ void write_positions(output &out, const column_def &column, const field_value &v
     if (!single) out.character(']');
 }
 
+// Key triplets come as the handle decodes them.
 key_triplet key_of(const field_value &value, int32_t i) {
-    key_triplet key;
+    vpfh_key key;
     std::memcpy(&key, static_cast<const unsigned char *>(value.data) + size_t(i) * sizeof key,
                 sizeof key);
-    return key;
+    return key_triplet{key.width_codes, key.row_id, key.tile_id, key.external_id};
 }
 
 // The width code of id 0 (row), 1 (tile) or 2 (external).

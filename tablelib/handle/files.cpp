@@ -20,7 +20,7 @@ namespace {
 // time; a jump elsewhere (a row by number) for less, so that looking up
 // single rows does not read a walk's worth each.
 constexpr size_t window_size = 256 * 1024;
-constexpr size_t jump_size = 16 * 1024;
+constexpr size_t jump_size = 4 * 1024;
 constexpr size_t write_buffer_size = 256 * 1024;
 
 // "..", as a whole component, anywhere in the path.

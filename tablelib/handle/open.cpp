@@ -96,10 +96,28 @@ vpfh_status read_header(vpfh_table &table) {
     return VPFH_OK;
 }
 
+// Where the index's letter goes in a table's path: its last character, or
+// on a disc that names files the ISO 9660 way (EDG.;1, LAKEA.AFT;1) the
+// last one before the version suffix and the dot that ends a name without
+// an extension, so that EDG.;1's index is EDX.;1.
+size_t index_letter_at(std::string_view path) {
+    size_t end = path.size();
+    const size_t semicolon = path.rfind(';');
+    const size_t slash = path.rfind('/');
+    if (semicolon != std::string_view::npos &&
+        (slash == std::string_view::npos || semicolon > slash) && semicolon + 1 < end &&
+        path.substr(semicolon + 1).find_first_not_of("0123456789") == std::string_view::npos) {
+        end = semicolon;
+        if (end > 0 && path[end - 1] == '.') --end;
+    }
+    return end;  // one past the letter; 0 when there is none
+}
+
 // EDG's index is EDX, edg's edx; after anything but a letter it is 'x'.
 heap_string derived_index_path(std::string_view path) {
     heap_string index(path);
-    if (!index.empty()) index.back() = is_upper_case(index.back()) ? 'X' : 'x';
+    const size_t at = index_letter_at(path);
+    if (at > 0) index[at - 1] = is_upper_case(index[at - 1]) ? 'X' : 'x';
     return index;
 }
 
@@ -110,9 +128,10 @@ vpfh_status open_index(vpfh_table &table, const open_request &request, const cha
                        descriptor &file, heap_string &path) {
     path = index_path != nullptr ? heap_string(index_path) : derived_index_path(table.path);
     open_result result = open_file(request.directory, path.c_str(), request.beneath, false, file);
-    if (result.status == VPFH_NOT_FOUND && index_path == nullptr && !path.empty()) {
+    const size_t letter = index_letter_at(path);
+    if (result.status == VPFH_NOT_FOUND && index_path == nullptr && letter > 0) {
         heap_string other = path;
-        other.back() = other.back() == 'x' ? 'X' : 'x';
+        other[letter - 1] = other[letter - 1] == 'x' ? 'X' : 'x';
         descriptor second;
         const open_result again =
             open_file(request.directory, other.c_str(), request.beneath, false, second);

@@ -175,13 +175,7 @@ void feature_cursor::take_damage(py::list &damage, size_t before) {
 py::object feature_cursor::property(const vpfh_row *row, const attribute &a) const {
     const int32_t count = vpfh_count(row, a.column);
     const void *data = vpfh_elements(row, a.column);
-    if (a.shape.type != 'K') return json_value({count, const_cast<void *>(data)}, a.shape, names_);
-    std::vector<key_triplet> keys(size_t(count > 0 ? count : 0));
-    const auto *stored = static_cast<const vpfh_key *>(data);
-    for (size_t i = 0; stored != nullptr && i < keys.size(); ++i)
-        keys[i] = {stored[i].width_codes, stored[i].row_id, stored[i].tile_id,
-                   stored[i].external_id};
-    return json_value({count, keys.empty() ? nullptr : keys.data()}, a.shape, names_);
+    return json_value({count > 0 ? count : 0, data}, a.shape, names_);
 }
 
 // A coded value replaced by its description, where the value description

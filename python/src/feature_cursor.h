@@ -23,7 +23,7 @@
 namespace vpfpy {
 
 // The lock of one database: its vpfdb object is used by one thread at a
-// time.  Taken as the library's lock is (library_access.h): a thread that
+// time.  Taken as a table's lock is (table_handle.h): a thread that
 // holds the GIL only tries it, and lets the GIL go before it waits.
 class database_lock {
 public:

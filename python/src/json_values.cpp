@@ -32,7 +32,7 @@ PyObject *new_none() {
     return Py_None;
 }
 
-int32_t elements_in(const field_value &value) {
+int32_t elements_in(const cell &value) {
     return value.data != nullptr && value.count > 0 ? value.count : 0;
 }
 
@@ -65,7 +65,7 @@ py::object leaf_list(py::ssize_t length) {
 }
 
 template <typename T>
-py::object json_numbers(const field_value &value, bool single) {
+py::object json_numbers(const cell &value, bool single) {
     const int32_t count = elements_in(value);
     if (single) return count == 0 ? py::none() : owned(json_number(element_at<T>(value.data, 0)));
     py::object list = leaf_list(count);
@@ -81,7 +81,7 @@ std::string_view without_trailing_blanks(std::string_view text) {
 
 // Texts of several characters are cut at their first NUL; one character
 // stands alone, without a terminator.
-py::object json_text(const field_value &value, int32_t count) {
+py::object json_text(const cell &value, int32_t count) {
     const char *text = static_cast<const char *>(value.data);
     const size_t length =
         text != nullptr && value.count > 0 ? strnlen(text, size_t(value.count)) : 0;
@@ -95,7 +95,7 @@ PyObject *json_date(const char *date) {
     return trimmed.empty() ? new_none() : latin1(trimmed).release().ptr();
 }
 
-py::object json_dates(const field_value &value, bool single) {
+py::object json_dates(const cell &value, bool single) {
     const auto *dates = static_cast<const char *>(value.data);
     const int32_t count = elements_in(value);
     if (single)
@@ -130,18 +130,18 @@ PyObject *json_position(const Position &p) {
 // Calls with(positions, count) with the value's positions as the type
 // letter has them.
 template <typename With>
-auto with_positions(char type, const field_value &value, With &&with) {
+auto with_positions(char type, const cell &value, With &&with) {
     const int32_t count = elements_in(value);
     switch (type) {
-        case 'C': return with(static_cast<const coord_2f *>(value.data), count);
-        case 'Z': return with(static_cast<const coord_3f *>(value.data), count);
-        case 'B': return with(static_cast<const coord_2d *>(value.data), count);
-        default: return with(static_cast<const coord_3d *>(value.data), count);
+        case 'C': return with(static_cast<const vpfh_coord2f *>(value.data), count);
+        case 'Z': return with(static_cast<const vpfh_coord3f *>(value.data), count);
+        case 'B': return with(static_cast<const vpfh_coord2d *>(value.data), count);
+        default: return with(static_cast<const vpfh_coord3d *>(value.data), count);
     }
 }
 
 // A column of one coordinate shows its first position.
-py::object json_positions(const field_value &value, column_shape column) {
+py::object json_positions(const cell &value, column_shape column) {
     return with_positions(column.type, value, [&](const auto *positions, int32_t count) {
         if (count == 0) return py::object(py::none());
         if (column.single()) return py::reinterpret_steal<py::object>(json_position(positions[0]));
@@ -153,8 +153,8 @@ py::object json_positions(const field_value &value, column_shape column) {
 }
 
 // The width code of an id: 0 when the triplet does not hold it.
-unsigned id_code(const key_triplet &key, int shift) {
-    return (unsigned(key.size_codes) >> shift) & 3u;
+unsigned id_code(const vpfh_key &key, int shift) {
+    return (unsigned(key.width_codes) >> shift) & 3u;
 }
 
 void set_id(PyObject *dict, const py::str &name, unsigned code, int32_t id) {
@@ -163,7 +163,7 @@ void set_id(PyObject *dict, const py::str &name, unsigned code, int32_t id) {
     if (PyDict_SetItem(dict, name.ptr(), number.ptr()) != 0) throw py::error_already_set();
 }
 
-PyObject *json_key(const key_triplet &key, const json_names &names) {
+PyObject *json_key(const vpfh_key &key, const json_names &names) {
     py::object dict = owned(PyDict_New());
     set_id(dict.ptr(), names.row, id_code(key, 6), key.row_id);
     set_id(dict.ptr(), names.tile, id_code(key, 4), key.tile_id);
@@ -171,15 +171,15 @@ PyObject *json_key(const key_triplet &key, const json_names &names) {
     return dict.release().ptr();
 }
 
-py::object json_keys(const field_value &value, bool single, const json_names &names) {
+py::object json_keys(const cell &value, bool single, const json_names &names) {
     const int32_t count = elements_in(value);
     if (single)
         return count == 0 ? py::none()
                           : py::reinterpret_steal<py::object>(
-                                json_key(element_at<key_triplet>(value.data, 0), names));
+                                json_key(element_at<vpfh_key>(value.data, 0), names));
     py::object list = leaf_list(count);
     for (int32_t i = 0; i < count; ++i)
-        PyList_SET_ITEM(list.ptr(), i, json_key(element_at<key_triplet>(value.data, i), names));
+        PyList_SET_ITEM(list.ptr(), i, json_key(element_at<vpfh_key>(value.data, i), names));
     return list;
 }
 
@@ -225,7 +225,7 @@ json_names::json_names()
       tile("tile"),
       external("external") {}
 
-py::object json_value(const field_value &value, column_shape column, const json_names &names) {
+py::object json_value(const cell &value, column_shape column, const json_names &names) {
     switch (column.type) {
         case 'T': return json_text(value, column.count);
         case 'I': return json_numbers<int32_t>(value, column.single());
@@ -242,7 +242,7 @@ py::object json_value(const field_value &value, column_shape column, const json_
     }
 }
 
-py::object json_geometry(const field_value &value, char type, const json_names &names) {
+py::object json_geometry(const cell &value, char type, const json_names &names) {
     if (!is_coordinate_type(type)) return py::none();
     return with_positions(type, value, [&](const auto *positions, int32_t count) {
         return drawable_geometry(positions, count, names);

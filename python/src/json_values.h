@@ -14,7 +14,6 @@
 #include <pybind11/pybind11.h>
 
 #include "values.h"
-#include "vpftable.h"
 
 namespace vpfpy {
 
@@ -50,10 +49,10 @@ constexpr bool is_json_type(char type) {
     }
 }
 
-pybind11::object json_value(const field_value &value, column_shape column, const json_names &names);
+pybind11::object json_value(const cell &value, column_shape column, const json_names &names);
 
 // The GeoJSON geometry of a coordinate value, of its positions whose every
 // axis is finite: a Point for one, a LineString for more, None for none.
-pybind11::object json_geometry(const field_value &value, char type, const json_names &names);
+pybind11::object json_geometry(const cell &value, char type, const json_names &names);
 
 }  // namespace vpfpy

@@ -1,4 +1,4 @@
-// The extension module vpftable._vpftable: the table library's reader and
+// The extension module vpftable._vpftable: the table handle's reader and
 // writer for the package vpftable, which wraps them in its Python classes.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -9,7 +9,7 @@
 #include "package_types.h"
 #include "table_reader.h"
 #include "table_writer.h"
-#include "vpftable.h"
+#include "vpfhandle.h"
 #include "vpftypes.h"
 
 namespace py = pybind11;
@@ -17,8 +17,9 @@ namespace py = pybind11;
 PYBIND11_MODULE(_vpftable, module) {
     module.doc() = "The vpftable library's reader and writer; use the package vpftable.";
     vpfpy::arrays::import_numpy();
-    module.attr("library_version") = vpftable_version();
-    module.attr("NOT_A_TABLE") = VPF_ERROR_NOT_A_TABLE;
+    module.attr("library_version") = vpfh_version();
+    module.attr("NOT_A_TABLE") = int(vpfpy::not_a_table);
+    module.attr("INDEX_DAMAGED") = int(vpfpy::index_damaged);
     module.attr("NULL_INT") = VPF_NULL_INT;
     module.attr("NULL_SHORT") = VPF_NULL_SHORT;
 
@@ -26,7 +27,8 @@ PYBIND11_MODULE(_vpftable, module) {
                py::arg("table_warning"));
 
     py::class_<vpfpy::table_reader>(module, "Reader")
-        .def_static("open", &vpfpy::table_reader::open, py::arg("path"))
+        .def_static("open", &vpfpy::table_reader::open, py::arg("path"),
+                    py::arg("index_path") = py::none())
         .def("close", &vpfpy::table_reader::close)
         .def_property_readonly("is_open", &vpfpy::table_reader::is_open)
         .def_property_readonly("name", &vpfpy::table_reader::name)
@@ -42,7 +44,6 @@ PYBIND11_MODULE(_vpftable, module) {
         .def("column", &vpfpy::table_reader::column, py::arg("index"), py::arg("raw_text"),
              py::arg("skip_damage"))
         .def("extent", &vpfpy::table_reader::extent, py::arg("index"), py::arg("skip_damage"))
-        .def("index_shortfall", &vpfpy::table_reader::index_shortfall)
         .def("features", &vpfpy::table_reader::features, py::arg("geometry"),
              py::arg("skip_damage"));
 

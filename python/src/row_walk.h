@@ -1,6 +1,8 @@
-// Walks over every row of a table, shared by the whole-column reads and
-// the features: rows read in turn without the GIL, kept a batch at a time
-// until their values are made into Python objects.
+// Walks over the rows of a table, shared by the whole-column
+// reads and the features: rows read through the handle in turn without
+// the GIL, the elements of the columns wanted copied a batch at a time,
+// then made into Python objects with the GIL.  The handle's row view
+// lives only until its next row; the copies live as long as the batch.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -9,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "library_access.h"
-#include "table_reader.h"
-#include "vpftable.h"
+#include "table_handle.h"
+#include "values.h"
+#include "vpfhandle.h"
 
 namespace vpfpy {
 
@@ -23,55 +25,83 @@ struct damaged_row {
 // [(n, reason)] of the damaged rows, as the package takes them.
 pybind11::list damaged_list(const std::vector<damaged_row> &damaged);
 
-// Rows in turn, as a walk over the whole table reads them: rows lie one
-// after another in row order, so each next row is read where the last one
-// ended; the first row, and the row after one that could not be read, are
-// found through the index.
-class row_walker {
+// The elements of some columns of a run of rows, copied out of the
+// handle's row views.
+class staged_rows {
 public:
-    explicit row_walker(const table_desc &table) : table_(table) {}
-    table_row row(int32_t n) {
-        table_row row = placed_ ? read_next_row(table_) : read_row_at(n, table_);
-        placed_ = row != nullptr;
-        return row;
-    }
+    staged_rows(const std::vector<column_shape> &shapes, std::vector<int32_t> columns);
+
+    void clear();
+    // Copies the columns of row; throws std::bad_alloc.
+    void add(const vpfh_row *row);
+    // A damaged row, staged as none so that row numbers stay in order.
+    void add_missing(int32_t number);
+
+    size_t size() const { return numbers_.size(); }
+    size_t bytes() const { return buffer_.size(); }
+    int32_t number(size_t i) const { return numbers_[i]; }
+    bool missing(size_t i) const { return missing_[i] != 0; }
+    // The k-th column wanted of row i (count 0 for a missing row).
+    cell at(size_t i, size_t k) const;
+    // Where the elements of at(i, k) lie in the batch's bytes.
+    size_t offset(size_t i, size_t k) const { return cells_[i * columns_.size() + k].offset; }
+    const unsigned char *data() const { return buffer_.data(); }
 
 private:
-    const table_desc &table_;
-    bool placed_ = false;
+    struct placed {
+        size_t offset;
+        int32_t count;
+    };
+    std::vector<int32_t> columns_;
+    std::vector<size_t> widths_;
+    std::vector<int32_t> numbers_;
+    std::vector<unsigned char> missing_;
+    std::vector<placed> cells_;
+    std::vector<unsigned char> buffer_;
 };
 
-// Rows of a walk kept for their values until they are converted; given
-// back on every way out.  A row read from a file is one block with its
-// values' data inside: keeping the row costs no copy.
-class kept_rows {
-public:
-    explicit kept_rows(const table_desc &table) : table_(table) {}
-    ~kept_rows() { release_all(); }
-    kept_rows(const kept_rows &) = delete;
-    kept_rows &operator=(const kept_rows &) = delete;
+// How a walk goes on: the row the next batch starts at, and whether the
+// walk is over (past the last row, at damage that is not skipped, or at a
+// failure).
+struct walk_state {
+    int32_t next;
+    bool over = false;
+    vpfh_status failure = VPFH_OK;  // neither damage nor the end
+};
 
-    // Rows first ... first + size() - 1, none for a damaged one.
-    int32_t first = 1;
-    std::vector<table_row> rows;
+// Rows from state.next on, at most limit of them and until their staged
+// bytes pass budget, read without the GIL into batch (cleared first).  A
+// damaged row is listed, staged as missing, and ends the walk unless
+// skip_damage.  row_count bounds the walk.
+void stage_rows(vpfh_table *table, int32_t row_count, bool skip_damage, int32_t limit,
+                size_t budget, walk_state &state, staged_rows &batch,
+                std::vector<damaged_row> &damaged);
 
-    void release_all() {
-        for (table_row &row : rows) {
-            release_row(row, table_);
-            row = nullptr;
+// Calls visit(n, row) for every row, without the GIL (visit must not touch
+// Python).  Damage as for stage_rows; returns the failure that ended the
+// walk, VPFH_OK when none did.
+template <typename Visit>
+vpfh_status visit_rows(vpfh_table *table, bool skip_damage, std::vector<damaged_row> &damaged,
+                       Visit &&visit);
+
+template <typename Visit>
+vpfh_status visit_rows(vpfh_table *table, bool skip_damage, std::vector<damaged_row> &damaged,
+                       Visit &&visit) {
+    const pybind11::gil_scoped_release let_go;
+    if (const vpfh_status status = vpfh_rewind(table)) return status;
+    for (;;) {
+        const vpfh_row *row = nullptr;
+        const vpfh_status status = vpfh_next(table, &row);
+        if (status == VPFH_END) return VPFH_OK;
+        if (status == VPFH_OK) {
+            visit(vpfh_row_number(row), row);
+            continue;
         }
-        rows.clear();
+        if (status != VPFH_DAMAGED_ROW && status != VPFH_INDEX_DAMAGED) return status;
+        const int32_t n = vpfh_error_row(table);
+        damaged.push_back({n, row_reason(table, n)});
+        if (!skip_damage) return VPFH_OK;
     }
-
-private:
-    const table_desc &table_;
-};
-
-// Rows from first on, at most limit of them, kept without the GIL; a
-// damaged row is listed and kept as none, and ends the walk unless
-// skip_damage.  Returns false when the walk is to end.
-bool keep_rows(const table_desc &table, library_call &call, bool skip_damage, int32_t first,
-               int32_t limit, row_walker &walker, kept_rows &kept,
-               std::vector<damaged_row> &damaged);
+}
 
 }  // namespace vpfpy

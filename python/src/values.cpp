@@ -2,6 +2,7 @@
 // coordinates, key triplets.
 #include "values.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -24,7 +25,7 @@ constexpr size_t date_length = 20;
 // stands alone, without a terminator.  A text of a fixed count that holds
 // only blanks is null, as in tabdump's JSON; one of a variable count is
 // empty.
-py::object text_object(const field_value &value, column_shape column, bool raw_text) {
+py::object text_object(const cell &value, column_shape column, bool raw_text) {
     const char *text = static_cast<const char *>(value.data);
     size_t length = text != nullptr && value.count > 0 ? strnlen(text, size_t(value.count)) : 0;
     if (raw_text) return py::bytes(text != nullptr ? text : "", length);
@@ -42,7 +43,7 @@ py::object date_object(const char *date) {
 }
 
 // Dates lie 20 bytes apart in a row, whatever room the block has.
-py::object dates_object(const field_value &value, bool single) {
+py::object dates_object(const cell &value, bool single) {
     const char *dates = static_cast<const char *>(value.data);
     if (single) return dates != nullptr ? date_object(dates) : py::none();
     py::list list;
@@ -52,7 +53,7 @@ py::object dates_object(const field_value &value, bool single) {
 }
 
 template <typename T>
-py::object number_array(const field_value &value, arrays::element type) {
+py::object number_array(const cell &value, arrays::element type) {
     const int32_t count = value.data != nullptr && value.count > 0 ? value.count : 0;
     py::object array = arrays::empty(type, count);
     if (count > 0) std::memcpy(arrays::data(array), value.data, size_t(count) * sizeof(T));
@@ -62,7 +63,7 @@ py::object number_array(const field_value &value, arrays::element type) {
 // Integers have no NaN: their arrays are masked where null, as whole
 // columns are.
 template <typename T>
-py::object masked_array(const field_value &value, arrays::element type, T null) {
+py::object masked_array(const cell &value, arrays::element type, T null) {
     static const py::handle masked =
         py::object(py::module_::import("numpy.ma").attr("MaskedArray")).release();
     py::object array = number_array<T>(value, type);
@@ -75,7 +76,7 @@ py::object masked_array(const field_value &value, arrays::element type, T null) 
 }
 
 template <typename T>
-T first_element(const field_value &value) {
+T first_element(const cell &value) {
     T element;
     std::memcpy(&element, value.data, sizeof element);
     return element;
@@ -85,7 +86,7 @@ py::object integer_object(int64_t number, bool is_null) {
     return is_null ? py::none() : py::reinterpret_steal<py::object>(PyLong_FromLongLong(number));
 }
 
-py::object number_object(const field_value &value, column_shape column) {
+py::object number_object(const cell &value, column_shape column) {
     if (!column.single()) {
         switch (column.type) {
             case 'I': return masked_array<int32_t>(value, arrays::element::int32, null_int);
@@ -106,12 +107,12 @@ py::object number_object(const field_value &value, column_shape column) {
         }
         case 'F': {
             const auto number = first_element<float>(value);
-            if (float_is_null(number)) return py::none();
+            if (std::bit_cast<uint32_t>(number) == VPF_NULL_FLOAT_BITS) return py::none();
             return py::float_(double(number));
         }
         default: {
             const auto number = first_element<double>(value);
-            if (double_is_null(number)) return py::none();
+            if (std::bit_cast<uint64_t>(number) == VPF_NULL_DOUBLE_BITS) return py::none();
             return py::float_(number);
         }
     }
@@ -126,7 +127,7 @@ py::object coordinate_tuple(const void *data, int dimensions) {
     return point;
 }
 
-py::object coordinates_object(const field_value &value, column_shape column) {
+py::object coordinates_object(const cell &value, column_shape column) {
     const int dimensions = coordinate_dimensions(column.type);
     if (!column.single()) return coordinate_array(value.data, value.count, column.type);
     if (value.data == nullptr) return py::none();
@@ -134,10 +135,10 @@ py::object coordinates_object(const field_value &value, column_shape column) {
                                                : coordinate_tuple<float>(value.data, dimensions);
 }
 
-py::object keys_object(const field_value &value, bool single) {
+py::object keys_object(const cell &value, bool single) {
     const auto *keys = static_cast<const unsigned char *>(value.data);
     auto key_at = [keys](int32_t i) {
-        key_triplet key;
+        vpfh_key key;
         std::memcpy(&key, keys + size_t(i) * sizeof key, sizeof key);
         return key_object(key);
     };
@@ -148,15 +149,15 @@ py::object keys_object(const field_value &value, bool single) {
 }
 
 // An id's 2-bit width code is 0 when the triplet does not hold it.
-py::object id_object(unsigned size_codes, int shift, int32_t id) {
-    if (((size_codes >> shift) & 3u) == 0) return py::none();
+py::object id_object(unsigned width_codes, int shift, int32_t id) {
+    if (((width_codes >> shift) & 3u) == 0) return py::none();
     return py::reinterpret_steal<py::object>(PyLong_FromLong(id));
 }
 
 }  // namespace
 
-py::object key_object(const key_triplet &key) {
-    const unsigned codes = key.size_codes;
+py::object key_object(const vpfh_key &key) {
+    const unsigned codes = key.width_codes;
     py::tuple ids =
         py::make_tuple(id_object(codes, 6, key.row_id), id_object(codes, 4, key.tile_id),
                        id_object(codes, 2, key.external_id));
@@ -182,7 +183,7 @@ py::object coordinate_array(const void *data, int32_t count, char type) {
     return array;
 }
 
-py::object value_object(const field_value &value, column_shape column, bool raw_text) {
+py::object value_object(const cell &value, column_shape column, bool raw_text) {
     switch (column.type) {
         case 'T': return text_object(value, column, raw_text);
         case 'I':

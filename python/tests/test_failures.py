@@ -79,7 +79,7 @@ def test_open_failures_raise_oserror_with_path_and_reason(tmp_path, capfd, make,
 
 
 def test_header_rejection_gives_the_library_reason(tmp_path):
-    with pytest.raises(vpftable.NotATableError, match="No 'ID' in header definition"):
+    with pytest.raises(vpftable.NotATableError, match="the header's first column is not ID"):
         vpftable.open(header_without_id(tmp_path))
 
 
@@ -98,7 +98,8 @@ def test_damaged_row_by_number(tmp_path, capfd):
         with pytest.raises(vpftable.DamagedRowError) as raised:
             table[2]
     assert raised.value.row == 2 and raised.value.path == str(path)
-    assert "row 2" in str(raised.value) and "past the end" in raised.value.reason
+    assert "row 2" in str(raised.value)
+    assert "column 1 (PTS): count 1000000 runs past the row's end" in raised.value.reason
     assert capfd.readouterr() == ("", "")
 
 
@@ -212,3 +213,49 @@ def test_no_prompt_and_no_key_wait(tmp_path, standard_input, missing):
         os.close(terminal)
     assert done.stdout == b""
     assert done.stderr == b"raised FileNotFoundError"
+
+
+# Reads the huge row of the table named on the command line under an
+# address-space limit a little above what the interpreter holds, then
+# reads the small row after it.
+READ_UNDER_A_LIMIT = """
+import resource, sys, vpftable
+table = vpftable.open(sys.argv[1])
+with open("/proc/self/status") as status:
+    held = next(int(line.split()[1]) for line in status if line.startswith("VmSize:")) * 1024
+resource.setrlimit(resource.RLIMIT_AS, (held + 256 * 2**20, resource.RLIM_INFINITY))
+for read in (lambda: table[1], lambda: table.column("TEXT"), lambda: list(table)):
+    try:
+        read()
+        print("read")
+    except MemoryError:
+        print("MemoryError")
+print(table[2]["TEXT"], len(table))
+table.close()
+"""
+
+
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="the sanitizer reserves the address space")
+def test_no_memory_is_a_memory_error_and_the_interpreter_lives_on(tmp_path):
+    """A row of a gigabyte (a sparse file) finds no memory under the limit:
+    each read raises MemoryError, and the table and the process go on."""
+    huge = 1 << 30
+    path = write_table(tmp_path, "big", "L;t;-;ID=I,1,P,Id,:TEXT=T,*,N,Text,:;", [b""], index=False)
+    header = path.read_bytes()
+    first = bytes(Bytes().i32(1).i32(huge).data)
+    second = bytes(Bytes().i32(2).i32(2).text("ok").data)
+    with path.open("wb") as table:
+        table.write(header + first)
+        table.truncate(len(header) + len(first) + huge)
+        table.seek(0, os.SEEK_END)
+        table.write(second)
+    offsets = [len(header), len(header) + len(first) + huge]
+    index = Bytes().i32(2).i32(len(header) - 4)
+    index.i32(offsets[0]).i32(len(first) + huge).i32(offsets[1]).i32(len(second))
+    path.with_name("bix").write_bytes(bytes(index.data))
+    done = subprocess.run(
+        [sys.executable, "-c", READ_UNDER_A_LIMIT, str(path)],
+        capture_output=True, text=True, timeout=120, env=dict(os.environ),
+    )
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split("\n") == ["MemoryError"] * 3 + ["ok 2", ""]

@@ -4,6 +4,7 @@ values a column refuses."""
 from __future__ import annotations
 
 import os
+import re
 import struct
 from pathlib import Path
 
@@ -128,7 +129,7 @@ def test_rows_of_the_wrong_shape(tmp_path):
 
 
 def test_create_failures(tmp_path):
-    with pytest.raises(vpftable.NotATableError, match="No 'ID'"):
+    with pytest.raises(vpftable.NotATableError, match="the header's first column is not ID"):
         vpftable.create(tmp_path / "bad.tbl", "L;t;-;id=I,1,P,Id,:;")
     with pytest.raises(vpftable.NotATableError):
         vpftable.create(tmp_path / "bad.tbl", "L;t;-;ID=Q,1,P,Id,:;")
@@ -155,12 +156,15 @@ def test_a_written_table_reads_as_the_byte_made_one(tmp_path: Path):
 @pytest.mark.skipif(not os.path.exists("/dev/full"), reason="no /dev/full here")
 def test_a_table_that_cannot_reach_its_file(tmp_path):
     """Rows wait in the file's buffer: a write that fails shows at the row
-    whose transfer failed, and at the close."""
+    whose transfer failed (and every later one), and at the close."""
     _, expected = make_fixed(tmp_path, "L", count=2)
     writer = vpftable.create("/dev/full", FIXED_HEADER.format(order="L"))
-    with pytest.raises(OSError, match="cannot append row 1"):
-        writer.append(expected[0])
-    with pytest.raises(OSError, match="cannot append row 1"):
+    with pytest.raises(OSError, match=r"cannot append row (\d+): No space left on device") as raised:
+        for _ in range(1_000_000):
+            writer.append(expected[0])
+    failed = re.search(r"row (\d+)", str(raised.value)).group(1)
+    assert len(writer) == int(failed) - 1
+    with pytest.raises(OSError, match=f"cannot append row {failed}"):
         writer.append(expected[1])
     with pytest.raises(OSError, match="did not reach its files"):
         writer.close()

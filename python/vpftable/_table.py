@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import errno
 import operator
 import os
 import warnings
@@ -18,6 +19,7 @@ from ._errors import (
     TableWarning,
     shortfall_text,
 )
+from ._index import Index, survey, temporary_index
 from ._json import has_json_value, json_value
 from ._types import Column, Geometry, geometry_of
 
@@ -41,12 +43,6 @@ def _open_error(path: bytes, error: int, error_path: bytes, messages: bytes) -> 
     if error > 0:
         return OSError(error, os.strerror(error), name)
     return NotATableError(name, _message_text(messages))
-
-
-def _warn(messages: bytes, stacklevel: int) -> None:
-    text = _message_text(messages)
-    if text:
-        warnings.warn(text, TableWarning, stacklevel=stacklevel + 1)
 
 
 class _Layout:
@@ -543,22 +539,81 @@ def open(
     """
     _checked_damage_choice(on_damage)
     encoded = os.fsencode(path)
-    reader, error, error_path, messages = _vpftable.Reader.open(encoded)
-    if reader is None:
-        raise _open_error(encoded, error, error_path, messages)
-    shortfall = reader.index_shortfall()
-    if shortfall is None:
-        _warn(messages, stacklevel=2)
-    else:
-        # Said once, in place of the library's word on the index's count.
-        facts = (os.fsdecode(encoded), _index_name(encoded), *shortfall)
-        if on_damage == "raise":
-            reader.close()
-            raise DamagedTableError(*facts)
-        warnings.warn(shortfall_text(*facts), TableWarning, stacklevel=2)
+    reader, error, error_path, message = _vpftable.Reader.open(encoded)
+    if reader is None and error == _vpftable.INDEX_DAMAGED:
+        reader = _open_with_damaged_index(encoded, on_damage, error_path, message)
+    elif reader is None:
+        raise _open_error(encoded, error, error_path, message)
+    elif reader.variable_length:
+        _check_index(reader, encoded, on_damage)
     try:
         return Table(reader, os.fsdecode(encoded), raw, geometry, on_damage)
     except BaseException:
         reader.close()
         raise
 
+
+def _shortfall_facts(
+    path: bytes, index: Index, columns: list[Column], walked: int
+) -> Optional[tuple[str, str, int, int, int]]:
+    shortfall = survey(os.fsdecode(path), index, columns, walked)
+    if shortfall is None:
+        return None
+    return (os.fsdecode(path), index.path, *shortfall)
+
+
+def _damaged_index(facts: tuple[str, str, int, int, int], on_damage: str) -> None:
+    """Raised as DamagedTableError, or warned once with on_damage='skip'."""
+    if on_damage == "raise":
+        raise DamagedTableError(*facts)
+    warnings.warn(shortfall_text(*facts), TableWarning, stacklevel=4)
+
+
+def _check_index(reader: _vpftable.Reader, path: bytes, on_damage: str) -> None:
+    """An index whose count and entries agree may still lose rows that the
+    table file holds past the last one it gives."""
+    try:
+        index = Index(_index_name(path), reader.msb_first)
+        columns = [Column(*definition) for definition in reader.columns()]
+        facts = _shortfall_facts(path, index, columns, reader.row_count)
+    except OSError:
+        return
+    if facts is not None:
+        try:
+            _damaged_index(facts, on_damage)
+        except BaseException:
+            reader.close()
+            raise
+
+
+def _open_with_damaged_index(
+    path: bytes, on_damage: str, error_path: bytes, message: bytes
+) -> _vpftable.Reader:
+    """A table whose index count disagrees with its entries: damage when
+    it loses rows (or counts more than it holds), else opened with the rows
+    it gives, as when its damage is skipped."""
+    failure = OSError(errno.EIO, _message_text(message), os.fsdecode(error_path or path))
+    # The header alone, read beside an index of no rows.
+    empty = temporary_index(b"\0" * 8)
+    try:
+        first, _, _, _ = _vpftable.Reader.open(path, os.fsencode(empty))
+    finally:
+        os.unlink(empty)
+    if first is None:
+        raise failure
+    try:
+        index = Index(os.fsdecode(error_path) or _index_name(path), first.msb_first)
+        columns = [Column(*definition) for definition in first.columns()]
+    finally:
+        first.close()
+    facts = _shortfall_facts(path, index, columns, index.rows_given())
+    if facts is not None:
+        _damaged_index(facts, on_damage)
+    repaired = index.repaired()
+    try:
+        reader, error, error_path, message = _vpftable.Reader.open(path, os.fsencode(repaired))
+    finally:
+        os.unlink(repaired)
+    if reader is None:
+        raise _open_error(path, error, error_path, message)
+    return reader

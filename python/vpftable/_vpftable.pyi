@@ -4,6 +4,7 @@ from typing import Any, Optional
 
 library_version: str
 NOT_A_TABLE: int
+INDEX_DAMAGED: int
 NULL_INT: int
 NULL_SHORT: int
 
@@ -16,7 +17,9 @@ def configure(key: type, damaged_row_error: type, table_warning: type) -> None: 
 
 class Reader:
     @staticmethod
-    def open(path: bytes) -> tuple[Optional[Reader], int, bytes, bytes]: ...
+    def open(
+        path: bytes, index_path: Optional[bytes] = None
+    ) -> tuple[Optional[Reader], int, bytes, bytes]: ...
     def close(self) -> None: ...
     @property
     def is_open(self) -> bool: ...
@@ -41,7 +44,6 @@ class Reader:
     def extent(
         self, index: int, skip_damage: bool
     ) -> tuple[Optional[tuple[float, ...]], Damaged]: ...
-    def index_shortfall(self) -> Optional[tuple[int, int, int]]: ...
     def features(
         self, geometry: int, skip_damage: bool
     ) -> tuple[list[dict[str, Any]], Damaged]: ...

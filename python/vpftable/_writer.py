@@ -16,7 +16,7 @@ import numpy as np
 from . import _vpftable
 from ._errors import NotATableError, TableWarning
 from ._staging import Staging
-from ._table import NULL_INT, NULL_SHORT, PathLike, _message_text, _open_error, _warn
+from ._table import NULL_INT, NULL_SHORT, PathLike, _message_text, _open_error
 from ._types import Column
 
 Elements = tuple[Optional[bytes], int]
@@ -30,7 +30,7 @@ _NUMBERS = {
 }
 _NULL_FLOAT = struct.pack("=I", 0x7FFFFFFF)
 _NULL_DOUBLE = struct.pack("=Q", 0x7FFFFFFFFFFFFFFF)
-_KEY = struct.Struct("=Biii")  # size codes, row, tile, external: 13 bytes
+_KEY = struct.Struct("=iiiB3x")  # row, tile, external, width codes: a vpfh_key
 
 
 class _Refused(ValueError):
@@ -172,7 +172,7 @@ def _key(item: Any) -> bytes:
         width_code = 1 if 0 <= number <= 0xFF else 2 if 0 <= number <= 0xFFFF else 3
         codes |= width_code << shift
         ids.append(number)
-    return _KEY.pack(codes, *ids)
+    return _KEY.pack(*ids, codes)
 
 
 def _keys(column: Column, value: Any) -> Elements:
@@ -203,7 +203,7 @@ _ENCODERS = {
 
 
 def encode(column: Column, value: Any) -> Elements:
-    """The elements of one value as store_field takes them; ValueError
+    """The elements of one value as the handle's vpfh_set takes them; ValueError
     naming the column for a value it cannot take."""
     try:
         return _ENCODERS[column.type](column, value)
@@ -370,5 +370,4 @@ def create(path: PathLike, definition: str) -> Writer:
             raise ValueError(
                 f"column {name}: the name is given twice (columns {first} and {position})"
             )
-    _warn(messages, stacklevel=2)
     return Writer(writer, os.fsdecode(encoded), staging)

@@ -246,6 +246,26 @@ TEST(HandleRead, IndexesOfTablesNamedWithVersionSuffixes) {
     }
 }
 
+// Columns that hold no bytes still name their ID: the handle opens such a
+// header as the degenerate variable-length table the writer makes, as the
+// classic interface does; only a header that names no column is refused.
+TEST(HandleRead, ColumnsThatHoldNoBytesOpenAsAVariableLengthTable) {
+    fixture::temp_dir dir;
+    for (const char *columns : {"ID=X,1,P,-,:NOTE=X,1,N,-,:", "ID=I,0,P,-,:NAME=T,0,N,-,:"}) {
+        SCOPED_TRACE(columns);
+        const fixture::bytes b = fixture::table_start(std::string("L;t;-;") + columns + ";");
+        fixture::write_file(dir.file("nob"), b.data());
+        fixture::write_file(dir.file("nox"), fixture::index_for({0, 0}, int32_t(b.size())));
+        opened h(dir.file("nob"));
+        ASSERT_EQ(h.status, VPFH_OK) << vpfh_error_message(h.table);
+        EXPECT_EQ(vpfh_record_length(h.table), -1);
+        EXPECT_EQ(vpfh_row_count(h.table), 2);
+        const vpfh_row *row = nullptr;
+        ASSERT_EQ(vpfh_next(h.table, &row), VPFH_OK) << vpfh_error_message(h.table);
+        EXPECT_EQ(vpfh_count(row, 1), 0);
+    }
+}
+
 // ---- statuses ---------------------------------------------------------------
 
 // The open failed as it should, and the handle reads no row.

@@ -88,9 +88,11 @@ vpfh_status read_header(vpfh_table &table) {
     const header_fault fault = parse_header(header, table.schema);
     if (fault != header_fault::none)
         return fail(table, VPFH_NOT_A_TABLE, path, 0, "%s", header_fault_text(fault));
-    if (table.schema.record_length == 0)
-        return fail(table, VPFH_NOT_A_TABLE, path, 0,
-                    "the header defines no column that holds data");
+    if (table.schema.columns.empty())
+        return fail(table, VPFH_NOT_A_TABLE, path, 0, "the header names no column");
+    // Columns that hold no bytes (X, or counts of 0) still name their ID:
+    // a degenerate table of variable-length rows, as the writer makes it.
+    if (table.schema.record_length == 0) table.schema.record_length = -1;
     table.header_length = stored + 4;
     table.swapping = swapping;
     return VPFH_OK;

@@ -193,9 +193,10 @@ vpfh_status create(vpfh_table &table, const char *path, const char *definition) 
     if (fault != header_fault::none)
         return fail(table, VPFH_BAD_ARGUMENT, path, 0, "the definition: %s",
                     header_fault_text(fault));
-    if (table.schema.record_length == 0 || table.schema.columns.empty())
-        return fail(table, VPFH_BAD_ARGUMENT, path, 0,
-                    "the definition defines no column that holds data");
+    if (table.schema.columns.empty())
+        return fail(table, VPFH_BAD_ARGUMENT, path, 0, "the definition names no column");
+    // Columns that hold no bytes make rows of no bytes, found by an index.
+    if (table.schema.record_length == 0) table.schema.record_length = -1;
     // A name ending in the index letter would make the table its own index.
     if (table.schema.record_length < 0 && index_path_of(table.path) == table.path)
         return fail(table, VPFH_BAD_ARGUMENT, path, 0,

@@ -133,9 +133,13 @@ void fill_text(const unsigned char *stored, const value_extent &extent, unsigned
         data[0] = stored[0];
         return;
     }
-    const auto *nul = static_cast<const unsigned char *>(std::memchr(stored, 0, extent.stored));
-    const size_t length = nul != nullptr ? size_t(nul - stored) : extent.stored;
-    std::memcpy(data, stored, length);
+    // A row of no bytes may come as no pointer at all: nothing to search.
+    size_t length = 0;
+    if (extent.stored > 0) {
+        const auto *nul = static_cast<const unsigned char *>(std::memchr(stored, 0, extent.stored));
+        length = nul != nullptr ? size_t(nul - stored) : extent.stored;
+        std::memcpy(data, stored, length);
+    }
     clear(data + length, extent.memory - length);
 }
 

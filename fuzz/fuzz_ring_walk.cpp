@@ -47,10 +47,10 @@ struct fuzz_tile {
 
 fuzz_tile read_tile(byte_reader &in) {
     const bool built_links = in.next() == 'B';
-    topology_test::tile_spec spec;
-    spec.dimensions = 2 + (in.next() & 1);
+    topology_test::tile_plan plan;
+    plan.dimensions = 2 + (in.next() & 1);
     const int32_t edge_count = in.next_below(33);
-    spec.face_count = in.next_below(17);
+    plan.face_count = in.next_below(17);
     const int32_t ring_count = in.next_below(33);
     fuzz_tile tile;
     for (int32_t e = 0; e < edge_count; ++e) {
@@ -63,19 +63,19 @@ fuzz_tile read_tile(byte_reader &in) {
         edge.left_edge.row = in.next();
         // The builder turns round an edge's ends, which takes two positions.
         const int32_t positions = in.next_below(9) + (built_links ? 2 : 0);
-        edge.coordinates.dimensions = spec.dimensions;
-        for (int32_t v = 0; v < positions * spec.dimensions; ++v)
+        edge.coordinates.dimensions = plan.dimensions;
+        for (int32_t v = 0; v < positions * plan.dimensions; ++v)
             edge.coordinates.values.push_back(in.next());
-        spec.edges.push_back({edge.coordinates.values, edge.right_face.row, edge.left_face.row});
+        plan.edges.push_back({edge.coordinates.values, edge.right_face.row, edge.left_face.row});
         tile.edges.rows.push_back(edge);
     }
-    for (int32_t f = 0; f < spec.face_count; ++f) tile.faces.ring_ptrs.push_back(in.next());
+    for (int32_t f = 0; f < plan.face_count; ++f) tile.faces.ring_ptrs.push_back(in.next());
     for (int32_t r = 0; r < ring_count; ++r) {
         const int32_t face = in.next();
         tile.faces.rings.push_back({face, in.next()});
     }
     if (built_links) {
-        const memory_edges linked = topology_test::build_edges(spec);
+        const memory_edges linked = topology_test::build_edges(plan);
         for (size_t e = 0; e < linked.rows.size(); ++e) {
             memory_edge &edge = tile.edges.rows[e];
             edge.right_edge = linked.rows[e].right_edge;

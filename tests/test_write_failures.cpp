@@ -18,6 +18,7 @@
 
 #include "fixture.h"
 #include "guards.h"
+#include "small_tmpfs.h"
 #include "vpftable.h"
 
 namespace {
@@ -120,46 +121,10 @@ TEST(WriteFailures, ATableThatReachesItsFilesClosesWithZeroAndReadsBack) {
 
 // ---- a file system that fills up --------------------------------------------
 
-// In a child: a mount namespace of its own, a tmpfs of size bytes on dir.
-// 0, or the errno of the step that failed.
-int mount_small_tmpfs(const std::string &dir, const char *size) {
-    if (::unshare(CLONE_NEWNS) != 0) return errno;
-    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return errno;
-    const std::string options = std::string("size=") + size;
-    if (::mount("vpftable-test", dir.c_str(), "tmpfs", 0, options.c_str()) != 0) return errno;
-    return 0;
-}
-
-// Runs work in a child with a small tmpfs on dir; the child's exit status,
-// or -errno when it could not mount one.
-template <typename Work>
-int in_small_tmpfs(const std::string &dir, const char *size, Work work) {
-    int report[2];
-    if (::pipe(report) != 0) return -errno;
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0) return -errno;
-    if (child == 0) {
-        ::close(report[0]);
-        const int error = mount_small_tmpfs(dir, size);
-        (void)!::write(report[1], &error, sizeof error);
-        ::close(report[1]);
-        ::_exit(error != 0 ? 0 : work());
-    }
-    ::close(report[1]);
-    int error = 0;
-    if (::read(report[0], &error, sizeof error) != ssize_t(sizeof error)) error = EIO;
-    ::close(report[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (error != 0) return -error;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
 TEST(WriteFailures, AFileSystemThatFillsUpMidwayFailsTheRestOfTheRows) {
     fixture::temp_dir dir;
     const std::string path = dir.file("edg");
-    const int status = in_small_tmpfs(dir.path().string(), "512k", [&] {
+    const int status = small_tmpfs::run_in(dir.path().string(), "512k", [&] {
         guards::captured_messages messages;
         const write_run run = write_until_refused(path, 1000000);
         // Hundreds of rows fit in 512 KiB before the first transfer fails.

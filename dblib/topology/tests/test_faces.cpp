@@ -26,7 +26,7 @@ struct tile_tables {
     memory_edges edges;
     memory_faces faces;
 
-    explicit tile_tables(const tile_spec &tile)
+    explicit tile_tables(const tile_plan &tile)
         : edges(build_edges(tile)), faces(build_faces(tile)) {}
 
     status assemble(assembler &into, std::vector<int32_t> face_ids) {
@@ -108,7 +108,7 @@ TEST(Faces, SeveralFacesAreAMultiPolygonAndTheUniverseAddsNothing) {
 }
 
 TEST(Faces, ThreeDimensionalAndFloatEdgesKeepTheirAxes) {
-    tile_spec tile;
+    tile_plan tile;
     tile.dimensions = 3;
     tile.face_count = 2;
     tile.edges = {{{0, 0, 5, 0, 2, 6, 2, 2, 7, 2, 0, 8, 0, 0, 5}, 2, 1}};
@@ -184,7 +184,7 @@ TEST(Faces, DamageIsReportedWithItsReason) {
 // The walk of a face that only dangles is refused: its loops have no
 // area, so it has no outer ring.
 TEST(Faces, AFaceOfDanglingEdgesAloneHasNoOuterRing) {
-    tile_spec tile;
+    tile_plan tile;
     tile.face_count = 2;
     tile.edges = {{{0, 0, 1, 1, 2, 0}, 2, 2}};
     tile.rings = {{1, 1}, {2, 1}};

@@ -20,22 +20,22 @@ using vpf::topology::memory_edge;
 using vpf::topology::memory_edges;
 using vpf::topology::memory_faces;
 
-struct edge_spec {
+struct edge_plan {
     std::vector<double> positions;  // x y [z] ...
     int32_t right_face;
     int32_t left_face;
 };
 
-struct tile_spec {
+struct tile_plan {
     int32_t dimensions = 2;
-    std::vector<edge_spec> edges;
+    std::vector<edge_plan> edges;
     std::vector<memory_faces::ring_row> rings;  // in face order
     int32_t face_count = 0;
 };
 
 // The direction an edge leaves a node in: from its first position towards
 // its second, or from its last towards the one before.
-inline double leaving_angle(const edge_spec &edge, int32_t dims, bool at_start) {
+inline double leaving_angle(const edge_plan &edge, int32_t dims, bool at_start) {
     const size_t n = edge.positions.size() / size_t(dims);
     const size_t from = at_start ? 0 : n - 1, to = at_start ? 1 : n - 2;
     const double dx = edge.positions[to * size_t(dims)] - edge.positions[from * size_t(dims)];
@@ -44,23 +44,23 @@ inline double leaving_angle(const edge_spec &edge, int32_t dims, bool at_start) 
     return std::atan2(dy, dx);
 }
 
-inline memory_edges build_edges(const tile_spec &tile) {
+inline memory_edges build_edges(const tile_plan &tile) {
     const int32_t dims = tile.dimensions;
     std::map<std::pair<double, double>, int32_t> node_ids;
-    const auto node_at = [&](const edge_spec &edge, bool start) {
+    const auto node_at = [&](const edge_plan &edge, bool start) {
         const size_t i = start ? 0 : edge.positions.size() / size_t(dims) - 1;
         const std::pair key{edge.positions[i * size_t(dims)], edge.positions[i * size_t(dims) + 1]};
         const auto [at, added] = node_ids.emplace(key, int32_t(node_ids.size()) + 1);
         return at->second;
     };
     memory_edges edges;
-    for (const edge_spec &spec : tile.edges) {
+    for (const edge_plan &plan : tile.edges) {
         memory_edge edge;
-        edge.start_node = node_at(spec, true);
-        edge.end_node = node_at(spec, false);
-        edge.right_face = {spec.right_face, 0, 0};
-        edge.left_face = {spec.left_face, 0, 0};
-        edge.coordinates = {spec.positions, dims, false};
+        edge.start_node = node_at(plan, true);
+        edge.end_node = node_at(plan, false);
+        edge.right_face = {plan.right_face, 0, 0};
+        edge.left_face = {plan.left_face, 0, 0};
+        edge.coordinates = {plan.positions, dims, false};
         edges.rows.push_back(edge);
     }
     // The edge ends at each node, with the angle each leaves it at.
@@ -105,7 +105,7 @@ inline memory_edges build_edges(const tile_spec &tile) {
 }
 
 // FAC from the rings: each face's first ring.
-inline memory_faces build_faces(const tile_spec &tile) {
+inline memory_faces build_faces(const tile_plan &tile) {
     memory_faces faces;
     faces.rings = tile.rings;
     faces.ring_ptrs.assign(size_t(tile.face_count), 0);

@@ -33,7 +33,7 @@ void write_edges(dump::output &out, const vpf::topology::memory_edges &edges) {
     out.character(']');
 }
 
-void write_faces(dump::output &out, const topology_test::tile_spec &tile,
+void write_faces(dump::output &out, const topology_test::tile_plan &tile,
                  vpf::topology::memory_edges &edges, vpf::topology::memory_faces &faces) {
     vpf::topology::assembler assembler;
     out.text("\"faces\":{");
@@ -59,7 +59,7 @@ int main() {
     for (const topology_test::fixture &fixture : topology_test::face_fixtures()) {
         out.text("{\"name\":\"" + fixture.name + "\",\"tiles\":[");
         for (size_t t = 0; t < fixture.tiles.size(); ++t) {
-            const topology_test::tile_spec &tile = fixture.tiles[t];
+            const topology_test::tile_plan &tile = fixture.tiles[t];
             auto edges = topology_test::build_edges(tile);
             auto faces = topology_test::build_faces(tile);
             if (t > 0) out.character(',');

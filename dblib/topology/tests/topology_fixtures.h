@@ -12,14 +12,14 @@ namespace topology_test {
 
 struct fixture {
     std::string name;
-    std::vector<tile_spec> tiles;
+    std::vector<tile_plan> tiles;
 };
 
 // A lake (face 2) holding an island (face 3) that holds a pond (face 4).
 // The lake's shore is four edges, the island's two that run opposite
 // ways round it, the pond's one closed edge.
 inline fixture lake_island_pond() {
-    tile_spec tile;
+    tile_plan tile;
     tile.face_count = 4;
     tile.edges = {
         {{0, 0, 10, 0}, 1, 2},
@@ -38,7 +38,7 @@ inline fixture lake_island_pond() {
 // into it from its node, one from the other's end.  dangle_start begins
 // the face's ring on the dangling edge.
 inline fixture dangling_edges(bool dangle_start) {
-    tile_spec tile;
+    tile_plan tile;
     tile.face_count = 2;
     tile.edges = {
         {{0, 0, 0, 4, 4, 4, 4, 0, 0, 0}, 2, 1},
@@ -52,7 +52,7 @@ inline fixture dangling_edges(bool dangle_start) {
 // An island (face 3) joined to the lake's shore by an edge with the lake
 // (face 2) on both sides, so that the lake has one ring for both.
 inline fixture bridged_island() {
-    tile_spec tile;
+    tile_plan tile;
     tile.face_count = 3;
     tile.edges = {
         {{0, 0, 0, 10, 10, 10, 10, 0, 0, 0}, 2, 1},
@@ -66,11 +66,11 @@ inline fixture bridged_island() {
 // A rectangle from x 1 to 9 cut at the tile line x = 5: one face (2) in
 // each tile, the edge along the line in each.
 inline fixture two_tiles() {
-    tile_spec west;
+    tile_plan west;
     west.face_count = 2;
     west.edges = {{{5, 1, 1, 1, 1, 4, 5, 4}, 2, 1}, {{5, 4, 5, 1}, 2, 1}};
     west.rings = {{1, 1}, {2, 1}};
-    tile_spec east;
+    tile_plan east;
     east.face_count = 2;
     east.edges = {{{5, 1, 5, 4}, 2, 1}, {{5, 4, 9, 4, 9, 1, 5, 1}, 2, 1}};
     east.rings = {{1, 1}, {2, 1}};
@@ -81,7 +81,7 @@ inline fixture two_tiles() {
 // in the second whose ring is two edges; face 3's rings begin on the
 // shared edge, which has it on its left.
 inline fixture shared_edge() {
-    tile_spec tile;
+    tile_plan tile;
     tile.face_count = 4;
     tile.edges = {
         {{0, 0, 0, 3, 3, 3}, 2, 1},       {{3, 3, 3, 0}, 2, 3},       {{3, 0, 0, 0}, 2, 1},
@@ -94,7 +94,7 @@ inline fixture shared_edge() {
 // An island (face 3) that touches the lake's shore at a node, so that
 // the lake's (face 2) one ring goes round both and passes the node twice.
 inline fixture touching_island() {
-    tile_spec tile;
+    tile_plan tile;
     tile.face_count = 3;
     tile.edges = {
         {{0, 0, 0, 5}, 2, 1},
